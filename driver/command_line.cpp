@@ -1,0 +1,116 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/console_io.h"
+
+namespace {
+
+void upperCase(std::string& text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// The plain comparison: equal over the shorter of the two, where an '=' in
+// the switch ends the comparison early with a match.
+bool plainMatch(const std::string& switchName, const char* rowName) {
+    std::size_t n = std::min(switchName.size(), std::strlen(rowName));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (switchName[i] == '=') return true;
+        if (switchName[i] != rowName[i]) return false;
+    }
+    return true;
+}
+
+bool negatedMatch(const std::string& negated, const char* rowName) {
+    std::size_t n = std::min(negated.size(), std::strlen(rowName));
+    return negated.compare(0, n, rowName, n) == 0;
+}
+
+}  // namespace
+
+std::int16_t matchSwitch(std::string& argument, const SwitchEntry* table, std::string& valueText) {
+    upperCase(argument);
+    valueText.clear();
+    if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) {
+        valueText = argument;
+        return kNotASwitch;
+    }
+    const std::string switchName = argument.substr(1);
+    const bool hasNegated = switchName.size() > 2 && switchName.compare(0, 2, "NO") == 0;
+    const std::string negated = hasNegated ? switchName.substr(2) : std::string();
+
+    for (const SwitchEntry* row = table; row->name[0] != '\0'; ++row) {
+        if (plainMatch(switchName, row->name)) {
+            std::size_t equals = switchName.find('=');
+            if (equals != std::string::npos) valueText = switchName.substr(equals + 1);
+            return row->value;
+        }
+        if (hasNegated && negatedMatch(negated, row->name)) {
+            valueText = "NO";
+            return row->value;
+        }
+    }
+    return kUnknownSwitch;
+}
+
+void parseCommandLine(RunState& state, Console& con, const std::vector<std::string>& words) {
+    state.assumeVideo = 0;
+    int fileArguments = 0;
+    std::string valueText;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::string word = words[i];
+        switch (matchSwitch(word, SwitchTable, valueText)) {
+            case kNotASwitch: {
+                state.savePath = valueText;
+                upperCase(state.savePath);
+                if (state.savePath.find('.') == std::string::npos) state.savePath += ".WLD";
+                PathParts parts = splitPath(state.savePath);
+                parts.extension = ".WBK";
+                state.backupPath = joinPath(parts);
+                ++fileArguments;
+                break;
+            }
+            case 0:
+                state.assumeVideo = 1;
+                break;
+            case 1:
+                break;
+            default:
+                fatalError(con, "Invalid input supplied:  %s", word.c_str());
+        }
+    }
+    if (fileArguments == 0) {
+        state.savePath = "SAVEGAME.WLD";
+        state.backupPath = "SAVEGAME.WBK";
+    }
+}
+
+PathParts splitPath(const std::string& path) {
+    PathParts parts;
+    std::string rest = path;
+    std::size_t colon = rest.find(':');
+    if (colon != std::string::npos) {
+        parts.drive = rest.substr(0, colon + 1);
+        rest = rest.substr(colon + 1);
+    }
+    // '/' separates folders on POSIX as '\' does on DOS.
+    std::size_t separator = rest.find_last_of("\\/");
+    if (separator != std::string::npos) {
+        parts.directory = rest.substr(0, separator + 1);
+        rest = rest.substr(separator + 1);
+    }
+    std::size_t dot = rest.find('.');
+    if (dot != std::string::npos) {
+        parts.name = rest.substr(0, dot);
+        parts.extension = rest.substr(dot);
+    } else {
+        parts.name = rest;
+    }
+    return parts;
+}
+
+std::string joinPath(const PathParts& parts) {
+    return parts.drive + parts.directory + parts.name + parts.extension;
+}

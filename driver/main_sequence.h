@@ -1,0 +1,23 @@
+// The order of the whole run: command line, load, frame, normalisation,
+// the interactive screens, and the save on ESC.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "platform/console.h"
+#include "platform/file_access.h"
+
+// Campaign of the first occupied slot, or 100 when every slot is empty.
+std::int16_t findFirstCampaign(const SaveImage& image);
+
+// On ESC: when anything changed, writes the backup and then the save file,
+// or ends the run with "Unable to save changes".
+void saveChanges(const RunState& state, Console& con, FileAccess& files);
+
+// Runs the editor from the command line (`words`, the program's name first)
+// to its end and returns exit status 0; a fatal error throws FatalExit.
+int runMainSequence(RunState& state, Console& con, FileAccess& files,
+                    const std::vector<std::string>& words);

@@ -1,0 +1,20 @@
+// The shared state of one run, owned by the main sequence and handed by
+// reference to the screens. Nothing else keeps state between calls, so a
+// test can make as many runs as it likes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "savedata/save_image.h"
+
+struct RunState {
+    SaveImage workImage;      // the data being edited, written to savePath
+    SaveImage pristineImage;  // the data as read, before normalisation; written to backupPath
+    std::string savePath;     // upper case, as named on the command line
+    std::string backupPath;
+    std::int16_t assumeVideo = 0;    // ASSUME: draw without probing the display
+    std::int16_t fieldsChanged = 0;  // a field edit changed a value
+    std::int16_t seriesChanged = 0;  // normalisation or F6 altered a series list
+    std::int16_t slotEmpty = 0;      // the game whose pilot display was drawn last is empty
+};

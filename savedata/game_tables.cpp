@@ -1,0 +1,33 @@
+#include "savedata/game_tables.h"
+
+// clang-format off
+const std::int8_t CampaignPlan[53] = {
+    13, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4,
+    8,  2, 2, 2, 3, 2, 3, 2, 2,
+    9,  2, 2, 2, 2, 2, 2, 2, 2, 2,
+    19, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+};
+// clang-format on
+
+const std::int8_t* const CampaignPlanStart[kCampaigns] = {CampaignPlan, CampaignPlan + 14,
+                                                          CampaignPlan + 23, CampaignPlan + 33};
+
+int seriesInCampaign(int campaign) { return CampaignPlanStart[campaign][0]; }
+
+int missionsInSeries(int campaign, int series) { return CampaignPlanStart[campaign][series]; }
+
+bool campaignInTable(int campaign) { return campaign >= 0 && campaign < kCampaigns; }
+
+bool seriesInPlan(int campaign, int series) {
+    return campaignInTable(campaign) && series >= 1 && series <= seriesInCampaign(campaign);
+}
+
+const char* rankName(int rank) { return rank >= 0 && rank < 6 ? RankNames[rank] : nullptr; }
+
+const char* campaignName(int campaign) {
+    return campaignInTable(campaign) ? CampaignNames[campaign] : nullptr;
+}
+
+const char* shipName(int ship) { return ship >= 0 && ship < 11 ? ShipNames[ship] : nullptr; }
+
+const char* aceName(int campaign, int ace) { return AceNames[campaign == 2 ? 1 : 0][ace]; }

@@ -1,0 +1,54 @@
+#include "savedata/save_file.h"
+
+#include <algorithm>
+
+bool loadSaveFile(FileAccess& files, const std::string& savePath, SaveImage& work,
+                  SaveImage& pristine) {
+    work.bytes.fill(0);
+    if (!files.readFile(savePath, work.bytes.data(), work.bytes.size())) return false;
+    pristine = work;
+    return true;
+}
+
+bool normaliseSeriesLists(SaveImage& image) {
+    bool changed = false;
+    for (int game = 0; game < kSlotCount; ++game) {
+        GameSlot slot = image.slot(game);
+        if (slot.isEmpty()) continue;
+        int count = slot.get(Slot::seriesCount);
+        // The list has 8 entries; a larger stored count cannot be walked.
+        if (count > kSeriesListSize) continue;
+
+        int shift = 0;
+        for (int j = 1; j < count; ++j) {
+            if (slot.get(Slot::seriesEntry(j)) == 1) shift = j;
+            if (shift != 0) {
+                slot.set(Slot::seriesEntry(j - shift), slot.get(Slot::seriesEntry(j)));
+                slot.set(Slot::seriesEntry(j), 0);
+            }
+        }
+        count -= shift;
+        slot.set(Slot::seriesCount, count);
+
+        bool emptied = false;
+        if (count > 0 && slot.get(Slot::series) == 1) {
+            clearSeriesList(slot);
+            emptied = true;
+        }
+        if (shift != 0 || emptied) changed = true;
+    }
+    return changed;
+}
+
+void clearSeriesList(GameSlot slot) {
+    int count = slot.get(Slot::seriesCount);
+    int entries = count > kSeriesListSize ? kSeriesListSize : std::max(count, 0);
+    for (int i = 0; i < entries; ++i) slot.set(Slot::seriesEntry(i), 0);
+    slot.set(Slot::seriesCount, 0);
+}
+
+bool writeSaveFiles(FileAccess& files, const std::string& savePath, const std::string& backupPath,
+                    const SaveImage& pristine, const SaveImage& work) {
+    if (!files.replaceFile(backupPath, pristine.bytes.data(), pristine.bytes.size())) return false;
+    return files.replaceFile(savePath, work.bytes.data(), work.bytes.size());
+}

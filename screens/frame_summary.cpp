@@ -1,0 +1,167 @@
+#include "screens/frame_summary.h"
+
+#include <string>
+
+#include "console/console_io.h"
+#include "savedata/game_tables.h"
+#include "screens/pilot_display.h"
+
+namespace {
+
+constexpr int kBlue = 1;
+constexpr int kMagenta = 5;
+constexpr int kWhite = 15;
+constexpr int kLightGreen = 10;
+
+// Offset of row 25, column 80 in the colour text buffer: 2 bytes a cell.
+constexpr unsigned kCornerOffset = 0x0F9E;
+constexpr unsigned char kCornerChar = 217;
+
+std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+const std::string kTopBorder = "\xDA" + repeat('\xC4', 5) + " QUELM Ver 1.41 " + repeat('\xC4', 36) +
+                               " Ormond T. Vesk " + repeat('\xC4', 5) + "\xBF";
+const std::string kSideBorder = "\xB3" + repeat(' ', 78) + "\xB3";
+const std::string kBottomBorder = "\xC0" + repeat('\xC4', 78);
+
+const char* const kHelpLines[] = {
+    "Press <CR>     to view data for selected game\n",
+    "Press <ESC>    to exit and save any changes\n",
+    "Press <F10>    to quit without saving\n",
+    "Press <UP Arr> for the previous summary line\n",
+    "Press <DN Arr> for the next summary line\n",
+    "Press 0-7      to view data for corresponding game\n",
+};
+
+enum class SummaryAction { OpenCurrent, SaveAndLeave, NextLine, PreviousLine, OpenDigit, Quit };
+
+struct SummaryKey {
+    int first, last;  // a range of codes, for the digits
+    SummaryAction action;
+};
+
+// An extended key's leading 0 is in no row, so it is ignored, and its scan
+// code is matched like a character: 'H' is Up, 'P' Down, 'D' F10.
+constexpr SummaryKey kSummaryKeys[] = {
+    {0x0D, 0x0D, SummaryAction::OpenCurrent},  {0x1B, 0x1B, SummaryAction::SaveAndLeave},
+    {0x2B, 0x2B, SummaryAction::NextLine},     {0x2D, 0x2D, SummaryAction::PreviousLine},
+    {0x30, 0x37, SummaryAction::OpenDigit},    {0x44, 0x44, SummaryAction::Quit},
+    {0x48, 0x48, SummaryAction::PreviousLine}, {0x50, 0x50, SummaryAction::NextLine},
+};
+
+const SummaryKey* findKey(int code) {
+    for (const SummaryKey& key : kSummaryKeys)
+        if (code >= key.first && code <= key.last) return &key;
+    return nullptr;
+}
+
+void moveHighlight(const RunState& state, Console& con, int& current, int step) {
+    drawSummaryLine(state, con, current, kBlue);
+    current = (current + step + kSlotCount) % kSlotCount;
+    drawSummaryLine(state, con, current, kMagenta);
+}
+
+bool anythingChanged(const RunState& state) {
+    return state.fieldsChanged != 0 || state.seriesChanged != 0;
+}
+
+// F10: true when the user may leave without saving.
+bool confirmQuit(Console& con) {
+    con.gotoXY(25, 21);
+    con.textBackground(kBlue);
+    con.textColor(kLightGreen);
+    int yes = askYesNo(con, "Changes will be lost, Exit?");
+    con.gotoXY(25, 21);
+    conPrintf(con, "%s", repeat(' ', 30).c_str());
+    return yes != 0;
+}
+
+}  // namespace
+
+std::string framePathLabel(const std::string& savePath) {
+    constexpr std::size_t kFits = 39, kTail = 36;
+    if (savePath.size() <= kFits) return savePath;
+    return "..." + savePath.substr(savePath.size() - kTail);
+}
+
+void drawFrame(const RunState& state, Console& con) {
+    if (state.assumeVideo == 0 && probeVideoMode(con) != 3)
+        fatalError(con, "Incompatible video display system");
+
+    con.textBackground(kBlue);
+    con.textColor(kWhite);
+    con.clearWindow();
+    conPuts(con, kTopBorder.c_str());
+    for (int row = 2; row <= 24; ++row) {
+        con.gotoXY(1, row);
+        conPuts(con, kSideBorder.c_str());
+    }
+    con.gotoXY(1, 25);
+    conPuts(con, kBottomBorder.c_str());
+    // Written straight into the buffer: through the console, a character in
+    // the last cell would carry the cursor past it and scroll the screen.
+    con.pokeScreen(kCornerOffset, kCornerChar);
+    con.gotoXY(10, 25);
+    conPrintf(con, " %s ", framePathLabel(state.savePath).c_str());
+    con.window(3, 3, 78, 24);
+}
+
+void drawSummaryLine(const RunState& state, Console& con, int game, int background) {
+    SlotView slot = state.workImage.slot(game);
+    con.textBackground(background);
+    con.textColor(kWhite);
+    con.gotoXY(1, game + 6);
+    conPrintf(con, " %1d     %-16s", game, std::string(slot.text(Slot::gameName)).c_str());
+    if (slot.isEmpty()) {
+        conPrintf(con, "     Empty Game                         ");
+        return;
+    }
+    const char* campaign = campaignName(slot.get(Slot::campaign));
+    conPrintf(con, "     %-15s    %2d          %1d", campaign ? campaign : "Unknown",
+              slot.get(Slot::series), slot.get(Slot::mission) + 1);
+}
+
+void drawSummary(const RunState& state, Console& con) {
+    con.textBackground(kBlue);
+    con.textColor(kWhite);
+    con.clearWindow();
+    con.gotoXY(28, 2);
+    conPrintf(con, "Saved Game Summary");
+    con.gotoXY(1, 4);
+    conPrintf(con, "Game   Game Name            Campaign         Series     Mission\n\n");
+    for (int game = 0; game < kSlotCount; ++game) drawSummaryLine(state, con, game, kBlue);
+    con.gotoXY(1, 15);
+    for (const char* line : kHelpLines) conPrintf(con, "%s", line);
+}
+
+SummaryExit runSummary(RunState& state, Console& con) {
+    int current = 0;
+    drawSummary(state, con);
+    drawSummaryLine(state, con, current, kMagenta);
+    for (;;) {
+        int code = conGetKey(con);
+        const SummaryKey* key = findKey(code);
+        if (key == nullptr) continue;
+        switch (key->action) {
+            case SummaryAction::NextLine:
+                moveHighlight(state, con, current, +1);
+                break;
+            case SummaryAction::PreviousLine:
+                moveHighlight(state, con, current, -1);
+                break;
+            case SummaryAction::OpenCurrent:
+            case SummaryAction::OpenDigit: {
+                int game = key->action == SummaryAction::OpenDigit ? code - '0' : current;
+                current = runPilotDisplay(state, con, game);
+                drawSummary(state, con);
+                drawSummaryLine(state, con, current, kMagenta);
+                break;
+            }
+            case SummaryAction::Quit:
+                if (!anythingChanged(state) || confirmQuit(con)) return SummaryExit::Quit;
+                break;
+            case SummaryAction::SaveAndLeave:
+                return SummaryExit::SaveAndLeave;
+        }
+    }
+}

@@ -1,0 +1,28 @@
+// The title frame around every screen, and the Saved Game Summary, the
+// editor's home screen: one line per game, a highlight, and the keys.
+#pragma once
+
+#include <string>
+
+#include "driver/run_state.h"
+#include "platform/console.h"
+
+// Checks the display (unless ASSUME), draws the frame and opens the inner
+// text window, screen columns 3-78 and rows 3-24, for every later screen.
+void drawFrame(const RunState& state, Console& con);
+
+// The path as the frame's bottom border shows it: whole up to 39 characters,
+// else "..." and its last 36, so the label always ends by column 50.
+std::string framePathLabel(const std::string& savePath);
+
+enum class SummaryExit {
+    SaveAndLeave,  // ESC: the caller saves when something changed
+    Quit,          // F10, confirmed when something changed: nothing is written
+};
+
+// The summary's key loop; returns when the user leaves.
+SummaryExit runSummary(RunState& state, Console& con);
+// Clears the inner window and draws the whole summary, no line highlighted.
+void drawSummary(const RunState& state, Console& con);
+// Draws one game's summary line on the given background colour.
+void drawSummaryLine(const RunState& state, Console& con, int game, int background);

@@ -1,0 +1,3 @@
+#include "screens/pilot_display.h"
+
+int runPilotDisplay(RunState&, Console&, int game) { return game; }

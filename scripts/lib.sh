@@ -1,0 +1,20 @@
+# Shared by scripts/demo and scripts/test: installs what the build needs.
+
+# Debian packages the build and the tests use.
+QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux)
+
+ensure_packages() {
+    local missing=()
+    for package in "${QUELM_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_jobs() { nproc 2>/dev/null || echo 2; }

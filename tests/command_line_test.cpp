@@ -1,0 +1,128 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "console/console_io.h"
+#include "platform/screen_console.h"
+
+namespace {
+
+TEST(MatchSwitch, TableOfArguments) {
+    struct Case {
+        std::string argument;
+        int result;
+        std::string valueText;
+        std::string upperCased;
+    };
+    const Case cases[] = {
+        {"/ASSUME", 0, "", "/ASSUME"},   {"-a", 0, "", "-A"},          {"/ASSUMEXYZ", 0, "", "/ASSUMEXYZ"},
+        {"/AS=5", 0, "5", "/AS=5"},      {"/", 0, "", "/"},            {"-", 0, "", "-"},
+        {"/help", 1, "", "/HELP"},       {"/H=1", 1, "1", "/H=1"},     {"/?", 1, "", "/?"},
+        {"/NOASSUME", 0, "NO", "/NOASSUME"}, {"/NOH", 1, "NO", "/NOH"}, {"/NO", -1, "", "/NO"},
+        {"/X", -1, "", "/X"},            {"/x=3", -1, "", "/X=3"},      {"old.sav", -2, "OLD.SAV", "OLD.SAV"},
+        {"", -2, "", ""},                {"\xE9t\xE9.wld", -2, "\xE9T\xE9.WLD", "\xE9T\xE9.WLD"},
+        {"/=x", 0, "X", "/=X"},
+    };
+    for (const Case& c : cases) {
+        std::string argument = c.argument, valueText = "stale";
+        EXPECT_EQ(matchSwitch(argument, SwitchTable, valueText), c.result) << c.argument;
+        EXPECT_EQ(valueText, c.valueText) << c.argument;
+        EXPECT_EQ(argument, c.upperCased) << c.argument;
+    }
+}
+
+struct Parsed {
+    std::string savePath, backupPath;
+    int assumeVideo;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+    std::vector<std::string> words{"quelm"};
+    words.insert(words.end(), args.begin(), args.end());
+    RunState state;
+    state.assumeVideo = 7;
+    MemoryConsole con;
+    parseCommandLine(state, con, words);
+    return {state.savePath, state.backupPath, state.assumeVideo};
+}
+
+TEST(ParseCommandLine, PathsAndSwitches) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string savePath, backupPath;
+        int assumeVideo;
+    };
+    const std::string longName(300, 'q');
+    const Case cases[] = {
+        {{}, "SAVEGAME.WLD", "SAVEGAME.WBK", 0},
+        {{"save1"}, "SAVE1.WLD", "SAVE1.WBK", 0},
+        {{"e:\\games\\save1"}, "E:\\GAMES\\SAVE1.WLD", "E:\\GAMES\\SAVE1.WBK", 0},
+        {{"a:old.sav"}, "A:OLD.SAV", "A:OLD.WBK", 0},
+        {{"d:\\old.dir\\save"}, "D:\\OLD.DIR\\SAVE", "D:\\OLD.DIR\\SAVE.WBK", 0},
+        {{"save.one.two"}, "SAVE.ONE.TWO", "SAVE.WBK", 0},
+        {{"game.wbk"}, "GAME.WBK", "GAME.WBK", 0},
+        {{"games/old.dir/save"}, "GAMES/OLD.DIR/SAVE", "GAMES/OLD.DIR/SAVE.WBK", 0},
+        {{"./games/save"}, "./GAMES/SAVE", "./GAMES/SAVE.WBK", 0},
+        {{"first", "-assume", "second"}, "SECOND.WLD", "SECOND.WBK", 1},
+        {{"/a"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 1},
+        {{"/ASSUMEX"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 1},
+        {{"/NOASSUME"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 1},
+        {{"/HELP", "/h", "/?", "/H=1"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 0},
+        {{longName}, std::string(300, 'Q') + ".WLD", std::string(300, 'Q') + ".WBK", 0},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.args);
+        std::string label = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(p.savePath, c.savePath) << label;
+        EXPECT_EQ(p.backupPath, c.backupPath) << label;
+        EXPECT_EQ(p.assumeVideo, c.assumeVideo) << label;
+    }
+}
+
+TEST(ParseCommandLine, UnknownSwitchIsFatalWithTheUpperCasedWord) {
+    RunState state;
+    MemoryConsole con;
+    EXPECT_THROW(parseCommandLine(state, con, {"quelm", "/assume", "/x"}), FatalExit);
+    EXPECT_EQ(con.screen().dumpText(), "FATAL ERROR:  Invalid input supplied:  /X\n");
+    EXPECT_EQ(state.assumeVideo, 1) << "the words before it were taken";
+}
+
+TEST(ParseCommandLine, AHugeBadSwitchIsReportedCutToFit) {
+    RunState state;
+    MemoryConsole con;
+    std::string huge = "-" + std::string(100000, 'z');
+    EXPECT_THROW(parseCommandLine(state, con, {"quelm", huge}), FatalExit);
+    // "FATAL ERROR:  " (14) then a message cut at 199 characters, then the line break.
+    std::string expected = "FATAL ERROR:  Invalid input supplied:  -" + std::string(199 - 26, 'Z');
+    std::string dump = con.screen().dumpText();
+    std::string joined;
+    for (char c : dump)
+        if (c != '\n') joined += c;
+    EXPECT_EQ(joined, expected);
+}
+
+TEST(SplitPath, PartsAndJoin) {
+    struct Case {
+        std::string path, drive, directory, name, extension;
+    };
+    const Case cases[] = {
+        {"E:\\GAMES\\SAVE1.WLD", "E:", "\\GAMES\\", "SAVE1", ".WLD"},
+        {"A:OLD.SAV", "A:", "", "OLD", ".SAV"},
+        {"D:\\OLD.DIR\\SAVE", "D:", "\\OLD.DIR\\", "SAVE", ""},
+        {"SAVE.ONE.TWO", "", "", "SAVE", ".ONE.TWO"},
+        {"GAMES/SUB\\X.WLD", "", "GAMES/SUB\\", "X", ".WLD"},
+        {"C:D:X", "C:", "", "D:X", ""},
+        {"", "", "", "", ""},
+        {"DIR/", "", "DIR/", "", ""},
+    };
+    for (const Case& c : cases) {
+        PathParts parts = splitPath(c.path);
+        EXPECT_EQ(parts.drive, c.drive) << c.path;
+        EXPECT_EQ(parts.directory, c.directory) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+        EXPECT_EQ(joinPath(parts), c.path) << c.path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "console/console_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/screen_console.h"
+
+namespace {
+
+std::string rowStart(const MemoryConsole& con, int row, int length) {
+    return con.screen().rowText(row).substr(0, static_cast<std::size_t>(length));
+}
+
+TEST(ConPuts, NewlineReturnsToTheLeftEdgeAndTheTextIsUnchanged) {
+    MemoryConsole con;
+    con.window(5, 2, 30, 10);
+    con.gotoXY(3, 1);
+    char text[] = "A\nB";
+    conPuts(con, text);
+    EXPECT_EQ(std::string(text), "A\nB");
+    EXPECT_EQ(con.screen().cell(7, 2).ch, 'A');
+    EXPECT_EQ(con.screen().cell(5, 3).ch, 'B');
+    EXPECT_EQ(con.screen().cursorX(), 2);
+    EXPECT_EQ(con.screen().cursorY(), 2);
+}
+
+TEST(ConPuts, DoubleNewlineLeavesOneEmptyRowAndScrollsAtTheBottom) {
+    MemoryConsole con;
+    con.window(1, 1, 10, 3);
+    conPuts(con, "\nx\n\n");
+    EXPECT_EQ(con.screen().cursorX(), 1);
+    EXPECT_EQ(con.screen().cursorY(), 3);
+    EXPECT_EQ(con.screen().cell(1, 1).ch, 'x') << "two rows scrolled up one";
+    conPuts(con, "\n");
+    EXPECT_EQ(con.screen().cell(1, 1).ch, ' ');
+    EXPECT_EQ(con.screen().cursorY(), 3);
+}
+
+TEST(ConPrintf, FormatsReturnsCountAndCutsAt199) {
+    MemoryConsole con;
+    EXPECT_EQ(conPrintf(con, "%s", ""), 0);
+    EXPECT_EQ(conPrintf(con, "%3d|%-4s|%03d", 7, "ab", 5), 12);
+    EXPECT_EQ(rowStart(con, 1, 12), "  7|ab  |005");
+
+    MemoryConsole wide;
+    std::string longText(500, 'z');
+    EXPECT_EQ(conPrintf(wide, "%s", longText.c_str()), 199);
+    // 199 characters fill two rows and 39 columns of the third.
+    EXPECT_EQ(wide.screen().cell(39, 3).ch, 'z');
+    EXPECT_EQ(wide.screen().cell(40, 3).ch, ' ');
+}
+
+TEST(AskYesNo, WaitsForYOrNSilentlyThenEndsTheLine) {
+    struct Case {
+        std::string keys;
+        int answer;
+        std::size_t keysLeft;
+    };
+    const Case cases[] = {
+        {"y", 1, 0},
+        {"Y", 1, 0},
+        {"n", 0, 0},
+        {"N", 0, 0},
+        {"abc\x1b\rnY", 0, 1},           // everything before the n is ignored
+        {std::string("\0\x59", 2), 1, 0},  // Shift+F6: 0, then scan code 'Y'
+    };
+    for (const Case& c : cases) {
+        const std::string& keys = c.keys;
+        MemoryConsole con(keys);
+        con.window(3, 3, 78, 24);
+        con.gotoXY(25, 21);
+        EXPECT_EQ(askYesNo(con, "Exit?"), c.answer) << c.keys;
+        EXPECT_EQ(con.keysLeft(), c.keysLeft) << c.keys;
+        EXPECT_EQ(con.screen().rowText(23).substr(26, 6), "Exit? ") << "no echo: " << c.keys;
+        EXPECT_EQ(con.screen().cursorX(), 1);
+        EXPECT_EQ(con.screen().cursorY(), 22);
+    }
+}
+
+TEST(ProbeVideoMode, TakesThreeThenSevenThenGivesUp) {
+    struct Case {
+        bool colour, mono;
+        int result;
+        const char* modesSet;
+        int modeInForce;
+    };
+    const Case cases[] = {{true, true, 3, "3", 3}, {false, true, 7, "37", 7}, {false, false, 0, "37", 0}};
+    for (const Case& c : cases) {
+        MemoryConsole con;
+        con.setSupportedModes(c.colour, c.mono);
+        EXPECT_EQ(probeVideoMode(con), c.result);
+        EXPECT_EQ(con.modesSet(), c.modesSet);
+        EXPECT_EQ(con.currentVideoMode(), c.modeInForce);
+    }
+}
+
+TEST(FatalError, WritesReportAtCursorAndThrows) {
+    MemoryConsole con;
+    con.gotoXY(1, 2);
+    try {
+        fatalError(con, "Unable to open %s", "SAVEGAME.WLD");
+        FAIL() << "fatalError returned";
+    } catch (const FatalExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(con.screen().dumpText(), "\nFATAL ERROR:  Unable to open SAVEGAME.WLD\n");
+    EXPECT_EQ(con.screen().cursorY(), 3);
+    EXPECT_EQ(con.screen().cell(1, 2).attr, 0x07) << "grey on black before any colour is set";
+}
+
+TEST(ConGetKey, EndOfKeysIsFatal) {
+    MemoryConsole con("a");
+    EXPECT_EQ(conGetKey(con), 'a');
+    EXPECT_THROW(conGetKey(con), FatalExit);
+    EXPECT_EQ(con.screen().dumpText(), "FATAL ERROR:  Keyboard input ended\n");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The built binary, driven headless: keys on standard input, the final
+// screen on standard output, the files and the exit status checked.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "run_quelm.h"
+#include "save_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::occupy;
+using fixture::runQuelm;
+using fixture::TempDir;
+
+const std::string kEsc = "\x1b";
+const std::string kF10(std::string("\0D", 2));
+const std::string kDown(std::string("\0P", 2));
+
+SaveImage sampleImage() {
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "Vega run", 0, 3, 1);
+    GameSlot trimmed = occupy(image, 4, "Long haul", 3, 7, 2);
+    trimmed.set(Slot::seriesCount, 2);
+    trimmed.set(Slot::seriesEntry(0), 4);
+    trimmed.set(Slot::seriesEntry(1), 1);
+    return image;
+}
+
+// A screen row inside the frame, from the text of its window row.
+std::string framed(const std::string& windowText) {
+    return "│ " + windowText + std::string(76 - windowText.size(), ' ') + " │";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+TEST(HeadlessRun, SummaryScreenAsText) {
+    TempDir dir;
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "Vega run", 0, 3, 1);
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    auto run = runQuelm(dir.path(), {}, kDown + kEsc);
+    EXPECT_EQ(run.status, 0);
+    auto rows = lines(run.output);
+    ASSERT_EQ(rows.size(), 25u) << run.output;
+    EXPECT_EQ(rows[0], "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐");
+    EXPECT_EQ(rows[3], framed("                           Saved Game Summary"));
+    EXPECT_EQ(rows[5], framed("Game   Game Name            Campaign         Series     Mission"));
+    EXPECT_EQ(rows[7], framed(" 0     Vega run             Vega                3          2"));
+    EXPECT_EQ(rows[8], framed(" 1     g                    Empty Game"));
+    EXPECT_EQ(rows[21], framed("Press 0-7      to view data for corresponding game"));
+    EXPECT_EQ(rows[24], "└──────── SAVEGAME.WLD ────────────────────────────────────────────────────────┘");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+}
+
+TEST(HeadlessRun, EscSavesNormalisedListsWithBackupAsRead) {
+    TempDir dir;
+    SaveImage image = sampleImage();
+    fixture::writeImage(dir / "savegame.wld", image);
+    ::chmod((dir / "savegame.wld").c_str(), 0604);
+    auto run = runQuelm(dir.path(), {"savegame"}, kEsc);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "savegame.wld"}));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
+    SaveImage expected = image;
+    GameSlot slot = expected.slot(4);
+    slot.set(Slot::seriesCount, 1);
+    slot.set(Slot::seriesEntry(0), 1);
+    slot.set(Slot::seriesEntry(1), 0);
+    EXPECT_EQ(fixture::readFile(dir / "savegame.wld"), fixture::bytesOf(expected));
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "savegame.wld").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+TEST(HeadlessRun, F10AsksWhenChangedAndYesLeavesFilesAlone) {
+    TempDir dir;
+    SaveImage image = sampleImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    auto run = runQuelm(dir.path(), {}, kF10 + "xnP" + kF10 + "Y");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+    auto rows = lines(run.output);
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[23], "│" + std::string(78, ' ') + "│") << "the question is gone";
+}
+
+TEST(HeadlessRun, FatalEndsAndKeyboardEnd) {
+    struct Case {
+        const char* label;
+        bool withFile;
+        std::vector<std::string> args;
+        std::string keys;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"missing file", false, {}, kEsc, "FATAL ERROR:  Unable to open SAVEGAME.WLD"},
+        {"bad switch", true, {"-zap"}, kEsc, "FATAL ERROR:  Invalid input supplied:  -ZAP"},
+        {"keys run out", true, {}, "", "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.withFile) fixture::writeImage(dir / "SAVEGAME.WLD", sampleImage());
+        auto run = runQuelm(dir.path(), c.args, c.keys);
+        EXPECT_EQ(run.status, 1) << c.label;
+        EXPECT_EQ(lines(run.output).at(0), c.firstLine) << c.label;
+        EXPECT_EQ(dir.entries().size(), c.withFile ? 1u : 0u) << c.label;
+    }
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", sampleImage());
+    auto run = runQuelm(dir.path(), {}, "PP");
+    EXPECT_EQ(run.status, 1);
+    // Written at the cursor, after the highlighted line, and wrapped.
+    EXPECT_NE(run.output.find("FATAL ERROR:  │\n│  Keyboard input ended"), std::string::npos) << run.output;
+}
+
+TEST(HeadlessRun, AssumeAndManyArgumentsAndNonAsciiNames) {
+    TempDir dir;
+    fixture::writeImage(dir / "\xC3\xA9T\xC3\xA9.WLD", sampleImage());
+    std::vector<std::string> args(10000, "/help");
+    args.push_back("\xC3\xA9t\xC3\xA9");
+    args.push_back("/a");
+    auto run = runQuelm(dir.path(), args, kEsc);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"\xC3\xA9T\xC3\xA9.WBK", "\xC3\xA9T\xC3\xA9.WLD"}))
+        << "normalisation made a save, with its backup";
+}
+
+}  // namespace

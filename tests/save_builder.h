@@ -1,0 +1,128 @@
+// Shared fixtures: save images built field by field, and temporary folders.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_access.h"
+#include "savedata/save_image.h"
+
+namespace fixture {
+
+// Writes `text` into a text field, NUL-terminated when it is shorter.
+inline void setText(GameSlot slot, TextSpec field, std::string_view text) {
+    auto* at = const_cast<std::uint8_t*>(slot.bytes()) + field.offset;
+    std::memset(at, 0, field.size);
+    std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), field.size));
+}
+
+// An image whose eight slots are all empty ('g' first), the rest zero.
+inline SaveImage emptyImage() {
+    SaveImage image;
+    for (int game = 0; game < kSlotCount; ++game) image.bytes[kSlotSize * game] = kEmptyMark;
+    return image;
+}
+
+// Makes slot `game` an occupied game with a name and a place in a campaign;
+// the navigation table is ended at its first entry.
+inline GameSlot occupy(SaveImage& image, int game, std::string_view name, int campaign = 0,
+                       int series = 1, int mission = 0) {
+    GameSlot slot = image.slot(game);
+    setText(slot, Slot::gameName, name);
+    slot.set(Slot::campaign, campaign);
+    slot.set(Slot::series, series);
+    slot.set(Slot::mission, mission);
+    slot.set(Nav::of(0, Nav::type), Nav::kEndMark);
+    return slot;
+}
+
+// Bytes that look like nothing in particular, so a lost or moved byte shows.
+inline SaveImage patternImage(unsigned seed = 1) {
+    SaveImage image;
+    for (std::size_t i = 0; i < image.bytes.size(); ++i)
+        image.bytes[i] = static_cast<std::uint8_t>((i * 131 + seed * 17 + (i >> 7)) & 0xFF);
+    return image;
+}
+
+inline std::vector<std::uint8_t> bytesOf(const SaveImage& image) {
+    return {image.bytes.begin(), image.bytes.end()};
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+inline void writeImage(const std::filesystem::path& path, const SaveImage& image) {
+    writeFile(path, bytesOf(image));
+}
+
+inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quelm-test-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        path_ = ::mkdtemp(name.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Names of the entries in the folder, sorted.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A file layer in memory whose writes can be made to fail.
+class FakeFiles : public FileAccess {
+public:
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::string failWritesTo;
+    std::vector<std::string> writes;
+
+    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
+                                        std::size_t capacity) override {
+        auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        std::size_t n = std::min(capacity, it->second.size());
+        std::copy_n(it->second.begin(), n, into);
+        return n;
+    }
+    bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override {
+        writes.push_back(path);
+        if (path == failWritesTo) return false;
+        files[path].assign(data, data + size);
+        return true;
+    }
+};
+
+}  // namespace fixture
