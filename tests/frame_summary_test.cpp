@@ -181,9 +181,11 @@ TEST(RunSummary, HighlightMovesAndWrapsAndUnlistedKeysDoNothing) {
         {"+++++++++", 1},
         {"PPPPPPPP", 0},
         {"HH", 6},
-        {"dhp89=aQ\r", 0},  // Enter opens game 0, which comes back as 0
-        {"5", 5},           // a digit opens that game; the highlight follows it
-        {"P7", 7},
+        // Each opened pilot display is left with its own ESC.
+        {"dhp89=aQ\r\x1b", 0},  // Enter opens game 0, which comes back as 0
+        {"5\x1b", 5},           // a digit opens that game; the highlight follows it
+        {"P7\x1b", 7},
+        {"2Q\x1b", 3},  // PgDn on the pilot display: it comes back with game 3
     };
     for (const Case& c : cases) {
         RunState state = sampleState();

@@ -1,0 +1,14 @@
+// One step of one field of the pilot display: the bounds of every field and
+// the rules that keep a game's campaign, series and mission consistent with
+// the campaign plans.
+#pragma once
+
+#include "driver/run_state.h"
+#include "platform/console.h"
+
+// Steps field (section, row) of `game` in workImage by `delta` (+1, -1, +10
+// or -10; the toggles ignore it). Returns 1 when a value of the slot changed,
+// 0 when the edit was refused (silently: nothing changes). A change of
+// campaign or series also resets the fields that depend on it and redraws
+// the whole display. Refuses everything while state.slotEmpty is set.
+int editField(RunState& state, Console& con, int game, int section, int row, int delta);

@@ -1,0 +1,95 @@
+#include "screens/last_mission.h"
+
+#include <string>
+
+#include "console/console_io.h"
+#include "savedata/game_tables.h"
+
+namespace {
+
+constexpr int kEscape = 0x1B;
+constexpr int kPageUp = 0x49;    // 'I', the scan code of PgUp
+constexpr int kPageDown = 0x51;  // 'Q', the scan code of PgDn
+
+// The 19-column labels of the entry types 1 to 4; type 0 carries its
+// running navigation number and any other type its own value.
+constexpr const char* NavTypeLabels[] = {
+    nullptr,
+    "VIVOV'I ZIDA       ",
+    "FRIENDLY           ",
+    "SHIP NAV POINT     ",
+    "ENEMY              ",
+};
+
+// The 11-column outcome labels of statuses 0 to 7, one table for types 1, 2
+// and 4 each and one for every other type. Statuses above 7 have none.
+constexpr const char* NavStatusLabels[4][8] = {
+    {"Ejected    ", "Code 1     ", "Landed     ", "Code 3     ", "Ejected    ", "Code 5     ",
+     "Landed     ", "Code 7     "},
+    {"Lost       ", "Lost       ", "Saved      ", "Saved      ", "Lost       ", "Lost       ",
+     "Saved      ", "Saved      "},
+    {"Not seen   ", "Fled       ", "Code 2     ", "KIA        ", "Activated  ", "Fled       ",
+     "Code 6     ", "KIA        "},
+    {"Missed     ", "Code 1     ", "Code 2     ", "Reached    ", "Activated  ", "Code 5     ",
+     "Code 6     ", "Reached    "},
+};
+
+int statusTableOf(int type) {
+    switch (type) {
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+void writeNavRow(Console& con, SlotView slot, int entry, int& navNumber) {
+    int type = slot.get(Nav::of(entry, Nav::type));
+    if (type == 0)
+        conPrintf(con, "NAV      %5d     ", ++navNumber);
+    else if (type >= 1 && type <= 4)
+        conPrintf(con, "%s", NavTypeLabels[type]);
+    else
+        conPrintf(con, "Code %2d            ", type);
+    int status = slot.get(Nav::of(entry, Nav::status));
+    if (status <= 7) conPrintf(con, "%s", NavStatusLabels[statusTableOf(type)][status]);
+    conPrintf(con, "%5d     %5d     %5d", slot.get(Nav::of(entry, Nav::x)),
+              slot.get(Nav::of(entry, Nav::y)), slot.get(Nav::of(entry, Nav::z)));
+}
+
+}  // namespace
+
+int showLastMission(const RunState& state, Console& con, int game) {
+    if (state.slotEmpty != 0) return 0;
+    SlotView slot = state.workImage.slot(game);
+    con.clearWindow();
+    const char* campaign = campaignName(slot.get(Slot::campaign));
+    conPrintf(con, "%1d)  %-17.17s   %-18s  Series %2d  Mission %1d\n", game,
+              std::string(slot.text(Slot::gameName)).c_str(), campaign ? campaign : "Unknown",
+              slot.get(Slot::series), slot.get(Slot::mission) + 1);
+    const char* ship = shipName(slot.get(Slot::lastShip));
+    conPrintf(con, "%-8.8s                Kill Points %4d    Eject  %2d\n\n",
+              ship ? ship : "Unknown", slot.get(Slot::killPoints), slot.get(Slot::ejections));
+    conPrintf(con, "Type     Number    Status        X         Y         Z");
+
+    // Entry 15 is read only in its first 20 bytes, all inside the slot.
+    int navNumber = 0;
+    for (int entry = 0; entry < kNavPoints; ++entry) {
+        if (slot.get(Nav::of(entry, Nav::type)) == Nav::kEndMark) break;
+        con.gotoXY(1, entry + 6);
+        writeNavRow(con, slot, entry, navNumber);
+    }
+    con.gotoXY(10, 22);
+    conPrintf(con, "    ESC for Pilot Display,  PGUP/PGDN to change game");
+
+    for (;;) {
+        int code = conGetKey(con);
+        if (code == kEscape) return 0;
+        if (code == kPageUp && game > 0) return -1;
+        if (code == kPageDown && game < kSlotCount - 1) return +1;
+    }
+}
