@@ -26,7 +26,8 @@ RunState framedState(MemoryConsole& con) {
     return state;
 }
 
-const std::string kHeading = "     Pilot                        Sorties  Kills  Code1  Code2  Status";
+const std::string kHeading =
+    "     Pilot                        Sorties  Kills  Code1  Code2  Status";
 
 TEST(DrawPilotDisplay, EveryRowOfAFullGame) {
     MemoryConsole con;
@@ -37,31 +38,140 @@ TEST(DrawPilotDisplay, EveryRowOfAFullGame) {
     const std::string rows[22] = {
         Row().at(1, "Game").at(19, "3").at(26, "Alpha").text,
         Row().text,
-        Row().at(1, "Vega").at(26, "Bronze Star").at(43, "-1").at(51, "Bhurak").at(62, "Not Seen").text,
-        Row().at(1, "Series").at(19, "3").at(26, "Silver Star").at(43, "20").at(51, "Dakhath").at(62, "Fled").text,
-        Row().at(1, "Mission").at(19, "1").at(26, "Gold   Star").at(44, "3").at(51, "Khajja").at(62, "KIA").text,
-        Row().at(1, "Series Count").at(19, "2").at(26, "Pewter Planet").at(44, "4").at(51, "Baktosh").at(62, "Code 200").text,
+        Row()
+            .at(1, "Vega")
+            .at(26, "Bronze Star")
+            .at(43, "-1")
+            .at(51, "Bhurak")
+            .at(62, "Not Seen")
+            .text,
+        Row()
+            .at(1, "Series")
+            .at(19, "3")
+            .at(26, "Silver Star")
+            .at(43, "20")
+            .at(51, "Dakhath")
+            .at(62, "Fled")
+            .text,
+        Row()
+            .at(1, "Mission")
+            .at(19, "1")
+            .at(26, "Gold   Star")
+            .at(44, "3")
+            .at(51, "Khajja")
+            .at(62, "KIA")
+            .text,
+        Row()
+            .at(1, "Series Count")
+            .at(19, "2")
+            .at(26, "Pewter Planet")
+            .at(44, "4")
+            .at(51, "Baktosh")
+            .at(62, "Code 200")
+            .text,
         Row().at(1, "Dateline").at(12, "2654.112").at(26, "Golden Sun").at(44, "1").text,
         Row().at(1, "Victory").at(17, "120").at(26, "Promotion").at(42, "340").text,
         Row().text,
         Row().at(1, "VEGA  ACE ").text,  // only ribbons 2 and 7 are held
         Row().text,
         Row().at(1, kHeading).text,
-        Row().at(1, "CAPT").at(6, "Ada").at(20, "Quillon").at(38, "14").at(46, "23").at(53, "4").at(60, "7").at(65, "Active").text,
+        Row()
+            .at(1, "CAPT")
+            .at(6, "Ada")
+            .at(20, "Quillon")
+            .at(38, "14")
+            .at(46, "23")
+            .at(53, "4")
+            .at(60, "7")
+            .at(65, "Active")
+            .text,
         // A name part without its NUL shows its 14 bytes and no more.
-        Row().at(1, "1 LT").at(6, "Abcdefghijklmn").at(21, "Okoye").at(38, "11").at(47, "9").at(53, "2").at(60, "3").at(65, "Active").text,
-        Row().at(1, "????").at(6, "Cyra").at(20, "Vale").at(39, "9").at(46, "12").at(53, "3").at(60, "1").at(65, "Active").text,
-        Row().at(1, "2 LT").at(6, "Dov").at(20, "Hartmann").at(39, "4").at(47, "2").at(53, "1").at(60, "0").at(65, "KIA").text,
-        Row().at(1, "MAJ").at(6, "Esme").at(20, "Rook").at(38, "22").at(46, "41").at(53, "9").at(60, "8").at(65, "KIA").text,
-        Row().at(1, "COL").at(6, "Faro").at(20, "Lindqvist").at(39, "2").at(47, "0").at(53, "0").at(60, "0").at(65, "Active").text,
-        Row().at(1, "2 LT").at(6, "Gael").at(20, "Moreau").at(39, "1").at(47, "1").at(53, "0").at(60, "2").at(65, "Active").text,
-        Row().at(1, "1 LT").at(6, "Hux").at(20, "Tamsin").at(39, "7").at(47, "5").at(53, "2").at(60, "2").at(65, "Active").text,
+        Row()
+            .at(1, "1 LT")
+            .at(6, "Abcdefghijklmn")
+            .at(21, "Okoye")
+            .at(38, "11")
+            .at(47, "9")
+            .at(53, "2")
+            .at(60, "3")
+            .at(65, "Active")
+            .text,
+        Row()
+            .at(1, "????")
+            .at(6, "Cyra")
+            .at(20, "Vale")
+            .at(39, "9")
+            .at(46, "12")
+            .at(53, "3")
+            .at(60, "1")
+            .at(65, "Active")
+            .text,
+        Row()
+            .at(1, "2 LT")
+            .at(6, "Dov")
+            .at(20, "Hartmann")
+            .at(39, "4")
+            .at(47, "2")
+            .at(53, "1")
+            .at(60, "0")
+            .at(65, "KIA")
+            .text,
+        Row()
+            .at(1, "MAJ")
+            .at(6, "Esme")
+            .at(20, "Rook")
+            .at(38, "22")
+            .at(46, "41")
+            .at(53, "9")
+            .at(60, "8")
+            .at(65, "KIA")
+            .text,
+        Row()
+            .at(1, "COL")
+            .at(6, "Faro")
+            .at(20, "Lindqvist")
+            .at(39, "2")
+            .at(47, "0")
+            .at(53, "0")
+            .at(60, "0")
+            .at(65, "Active")
+            .text,
+        Row()
+            .at(1, "2 LT")
+            .at(6, "Gael")
+            .at(20, "Moreau")
+            .at(39, "1")
+            .at(47, "1")
+            .at(53, "0")
+            .at(60, "2")
+            .at(65, "Active")
+            .text,
+        Row()
+            .at(1, "1 LT")
+            .at(6, "Hux")
+            .at(20, "Tamsin")
+            .at(39, "7")
+            .at(47, "5")
+            .at(53, "2")
+            .at(60, "2")
+            .at(65, "Active")
+            .text,
         // Row 8 has no status word: the bytes behind row 7's (the first
         // two ace statuses, nonzero here) do not make it KIA.
-        Row().at(1, "LT C").at(6, "Ivo").at(20, "Sterling").at(38, "30").at(46, "77").at(52, "12").at(59, "11").at(65, "Active").text,
+        Row()
+            .at(1, "LT C")
+            .at(6, "Ivo")
+            .at(20, "Sterling")
+            .at(38, "30")
+            .at(46, "77")
+            .at(52, "12")
+            .at(59, "11")
+            .at(65, "Active")
+            .text,
         Row().text,
     };
-    for (int row = 1; row <= 22; ++row) EXPECT_EQ(windowRow(con, row), rows[row - 1]) << "row " << row;
+    for (int row = 1; row <= 22; ++row)
+        EXPECT_EQ(windowRow(con, row), rows[row - 1]) << "row " << row;
     EXPECT_EQ(con.screen().rowText(1).substr(0, 9), "┌──") << "the frame stays";
 }
 
@@ -76,14 +186,22 @@ TEST(DrawPilotDisplay, LabelsWhiteValuesYellowOneFieldGreen) {
         std::uint8_t attr;
     };
     const Check checks[] = {
-        {"Game label", 1, 1, 4, kLabelAttr},     {"game number", 15, 1, 5, kLabelAttr},
-        {"game name", 26, 1, 16, kLabelAttr},    {"empty mark blanks", 51, 1, 9, kLabelAttr},
-        {"series count", 15, 6, 5, kLabelAttr},  {"dateline", 12, 7, 8, kLabelAttr},
-        {"ribbons", 1, 10, 12, kLabelAttr},      {"ace label", 51, 6, 7, kLabelAttr},
-        {"heading", 6, 12, 5, kLabelAttr},       {"pilot name", 6, 19, 27, kLabelAttr},
-        {"campaign", 1, 3, 18, kValueAttr},      {"victory", 15, 8, 5, kValueAttr},
-        {"promotion", 40, 8, 5, kValueAttr},     {"ace status", 62, 6, 8, kValueAttr},
-        {"rank", 1, 19, 4, kValueAttr},          {"roster status", 65, 21, 6, kValueAttr},
+        {"Game label", 1, 1, 4, kLabelAttr},
+        {"game number", 15, 1, 5, kLabelAttr},
+        {"game name", 26, 1, 16, kLabelAttr},
+        {"empty mark blanks", 51, 1, 9, kLabelAttr},
+        {"series count", 15, 6, 5, kLabelAttr},
+        {"dateline", 12, 7, 8, kLabelAttr},
+        {"ribbons", 1, 10, 12, kLabelAttr},
+        {"ace label", 51, 6, 7, kLabelAttr},
+        {"heading", 6, 12, 5, kLabelAttr},
+        {"pilot name", 6, 19, 27, kLabelAttr},
+        {"campaign", 1, 3, 18, kValueAttr},
+        {"victory", 15, 8, 5, kValueAttr},
+        {"promotion", 40, 8, 5, kValueAttr},
+        {"ace status", 62, 6, 8, kValueAttr},
+        {"rank", 1, 19, 4, kValueAttr},
+        {"roster status", 65, 21, 6, kValueAttr},
         {"kills of row 6", 45, 19, 3, kCursorAttr},
     };
     for (const Check& c : checks)
@@ -99,15 +217,23 @@ TEST(DrawPilotDisplay, CampaignTwoAndValuesOutsideTheTables) {
         const char* aceTexts[4];
     };
     const Case cases[] = {
-        {2, "Crusade", {"Salthi", "Dralthi", "Krant", "Jalthi"},
+        {2,
+         "Crusade",
+         {"Salthi", "Dralthi", "Krant", "Jalthi"},
          {"Code   1", "Code  41", "Code  32", "Code 200"}},
-        {3, "Revenge", {"Bhurak", "Dakhath", "Khajja", "Baktosh"},
+        {3,
+         "Revenge",
+         {"Bhurak", "Dakhath", "Khajja", "Baktosh"},
          {"Not Seen", "Fled    ", "KIA     ", "Code 200"}},
         // Outside the table: a placeholder of the same width, and the labels
         // of every campaign but 2.
-        {7, "Unknown", {"Bhurak", "Dakhath", "Khajja", "Baktosh"},
+        {7,
+         "Unknown",
+         {"Bhurak", "Dakhath", "Khajja", "Baktosh"},
          {"Not Seen", "Fled    ", "KIA     ", "Code 200"}},
-        {-1, "Unknown", {"Bhurak", "Dakhath", "Khajja", "Baktosh"},
+        {-1,
+         "Unknown",
+         {"Bhurak", "Dakhath", "Khajja", "Baktosh"},
          {"Not Seen", "Fled    ", "KIA     ", "Code 200"}},
     };
     for (const Case& c : cases) {
@@ -119,9 +245,11 @@ TEST(DrawPilotDisplay, CampaignTwoAndValuesOutsideTheTables) {
         EXPECT_EQ(windowRow(con, 3).substr(0, 18), name) << c.campaign;
         for (int ace = 0; ace < 4; ++ace) {
             std::string label = c.aceLabels[ace];
-            EXPECT_EQ(windowRow(con, 3 + ace).substr(50, 8), label + std::string(8 - label.size(), ' '))
+            EXPECT_EQ(windowRow(con, 3 + ace).substr(50, 8),
+                      label + std::string(8 - label.size(), ' '))
                 << c.campaign << " ace " << ace;
-            EXPECT_EQ(windowRow(con, 3 + ace).substr(61, 8), c.aceTexts[ace]) << c.campaign << " ace " << ace;
+            EXPECT_EQ(windowRow(con, 3 + ace).substr(61, 8), c.aceTexts[ace])
+                << c.campaign << " ace " << ace;
         }
     }
 }
@@ -133,10 +261,12 @@ TEST(DrawPilotDisplay, EmptySlotShowsNamesAndLabelsButNoValue) {
     fixture::setText(slot, Slot::gameName, "gone and a long one");
     drawPilotDisplay(state, con, 1, 0, 0);
     EXPECT_EQ(state.slotEmpty, 1);
-    EXPECT_EQ(windowRow(con, 1), Row().at(1, "Game").at(19, "1").at(26, "gone and a long ").at(51, "EMPTY BED").text)
+    EXPECT_EQ(windowRow(con, 1),
+              Row().at(1, "Game").at(19, "1").at(26, "gone and a long ").at(51, "EMPTY BED").text)
         << "the name is cut to 16";
     EXPECT_EQ(windowRow(con, 3), Row().at(26, "Bronze Star").at(51, "Salthi").text);
-    EXPECT_EQ(windowRow(con, 6), Row().at(1, "Series Count").at(26, "Pewter Planet").at(51, "Jalthi").text);
+    EXPECT_EQ(windowRow(con, 6),
+              Row().at(1, "Series Count").at(26, "Pewter Planet").at(51, "Jalthi").text);
     EXPECT_EQ(windowRow(con, 7), Row().at(1, "Dateline").at(26, "Golden Sun").text);
     EXPECT_EQ(windowRow(con, 10), Row().at(1, "VEGA  ACE ").text);
     EXPECT_EQ(windowRow(con, 13), Row().at(6, "Ada").at(20, "Quillon").text);
@@ -149,7 +279,8 @@ TEST(DrawPilotDisplay, EmptySlotShowsNamesAndLabelsButNoValue) {
     state.workImage.slot(2).set(Slot::ribbon(7), 0);
     drawPilotDisplay(state, con, 2, 0, 0);
     EXPECT_EQ(state.slotEmpty, 0);
-    EXPECT_EQ(windowRow(con, 1), Row().at(1, "Game").at(19, "2").at(26, "Beta").text) << "no EMPTY BED remains";
+    EXPECT_EQ(windowRow(con, 1), Row().at(1, "Game").at(19, "2").at(26, "Beta").text)
+        << "no EMPTY BED remains";
     EXPECT_EQ(windowRow(con, 10), Row().text) << "no ribbon held";
 }
 
@@ -173,7 +304,8 @@ TEST(DrawField, SignedBytesMissionPlusOneAndColourOnlyChanges) {
     drawField(state, con, 0, 4, 2, 14);
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
-            ASSERT_EQ(con.screen().cell(column, row), before.cell(column, row)) << column << "," << row;
+            ASSERT_EQ(con.screen().cell(column, row), before.cell(column, row))
+                << column << "," << row;
     drawField(state, con, 0, 4, 2, 10);
     EXPECT_EQ(windowRow(con, 15).substr(36, 3), "  9");
     EXPECT_TRUE(spanHasAttr(con, 37, 15, 3, kCursorAttr));
@@ -185,15 +317,29 @@ TEST(FieldStorage, EveryFieldOfTheMapAndNothingElse) {
         std::optional<FieldSpec> spec;
     };
     const Case cases[] = {
-        {0, 0, Slot::campaign},      {0, 1, Slot::series},          {0, 2, Slot::mission},
-        {0, 3, Slot::victory},       {1, 0, Slot::bronzeStars},     {1, 3, Slot::pewterPlanets},
-        {1, 4, Slot::goldenSuns},    {1, 5, Slot::promotion},       {2, 3, Slot::ace(3)},
-        {3, 8, Pilot::of(8, Pilot::rank)},  {4, 1, Pilot::of(1, Pilot::sorties)},
-        {5, 6, Pilot::of(6, Pilot::kills)}, {6, 0, Pilot::of(0, Pilot::code1)},
-        {7, 7, Pilot::of(7, Pilot::code2)}, {8, 7, Slot::lost(7)},
-        {8, 8, std::nullopt},        {0, 4, std::nullopt},          {1, 6, std::nullopt},
-        {2, 4, std::nullopt},        {3, 9, std::nullopt},          {9, 0, std::nullopt},
-        {-1, 0, std::nullopt},       {0, -1, std::nullopt},
+        {0, 0, Slot::campaign},
+        {0, 1, Slot::series},
+        {0, 2, Slot::mission},
+        {0, 3, Slot::victory},
+        {1, 0, Slot::bronzeStars},
+        {1, 3, Slot::pewterPlanets},
+        {1, 4, Slot::goldenSuns},
+        {1, 5, Slot::promotion},
+        {2, 3, Slot::ace(3)},
+        {3, 8, Pilot::of(8, Pilot::rank)},
+        {4, 1, Pilot::of(1, Pilot::sorties)},
+        {5, 6, Pilot::of(6, Pilot::kills)},
+        {6, 0, Pilot::of(0, Pilot::code1)},
+        {7, 7, Pilot::of(7, Pilot::code2)},
+        {8, 7, Slot::lost(7)},
+        {8, 8, std::nullopt},
+        {0, 4, std::nullopt},
+        {1, 6, std::nullopt},
+        {2, 4, std::nullopt},
+        {3, 9, std::nullopt},
+        {9, 0, std::nullopt},
+        {-1, 0, std::nullopt},
+        {0, -1, std::nullopt},
     };
     for (const Case& c : cases) {
         std::optional<FieldSpec> spec = fieldStorage(c.section, c.row);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "console/console_io.h"
-
 #include "pilot_fixture.h"
 #include "screen_check.h"
 #include "screens/frame_summary.h"
@@ -36,7 +35,8 @@ RunState sampleState() {
     state.workImage = fixture::emptyImage();
     state.assumeVideo = 1;
     for (int game = 0; game < kSlotCount; ++game)
-        if (game != kEmptyGame) fixture::fullGame(state.workImage, game, "Game " + std::to_string(game));
+        if (game != kEmptyGame)
+            fixture::fullGame(state.workImage, game, "Game " + std::to_string(game));
     return state;
 }
 
@@ -57,7 +57,9 @@ Span cursorSpan(int section, int row) {
 }
 
 // The game number at (15, 1) of the pilot display.
-int shownGame(const WatchedConsole& con) { return std::stoi(windowRow(con, 1).substr(14, 5)); }
+int shownGame(const WatchedConsole& con) {
+    return std::stoi(windowRow(con, 1).substr(14, 5));
+}
 
 bool showsPilotDisplay(const WatchedConsole& con) {
     return windowRow(con, 12).substr(0, 10) == "     Pilot";
@@ -81,18 +83,21 @@ TEST(RunPilotDisplay, CursorRowsPerGroupAndPaging) {
         {"down stops on roster row 8", 2, kRight + kRight + kRight + repeat(kDown, 10), 2, 3, 8},
         {"typed characters move too", 2, "MPPH", 2, 1, 1},
         {"each upper group keeps its row", 2,
-         kDown + kDown + kRight + kDown + kRight + repeat(kDown, 3) + kRight + kLeft + kLeft + kLeft, 2,
-         0, 2},
+         kDown + kDown + kRight + kDown + kRight + repeat(kDown, 3) + kRight + kLeft + kLeft +
+             kLeft,
+         2, 0, 2},
         {"right from ace 3 to the remembered pilot row", 2,
          kRight + kRight + kRight + repeat(kDown, 5) + kLeft + repeat(kDown, 3) + kRight, 2, 3, 5},
         {"left from the roster back to ace 3", 2,
          kRight + kRight + repeat(kDown, 3) + kRight + kLeft, 2, 2, 3},
-        {"roster columns share the pilot row", 2, repeat(kRight, 4) + repeat(kDown, 6) + kRight + kRight,
-         2, 6, 6},
-        {"the current game's digit resets section 1's row", 2, kRight + repeat(kDown, 4) + "2", 2, 1, 0},
+        {"roster columns share the pilot row", 2,
+         repeat(kRight, 4) + repeat(kDown, 6) + kRight + kRight, 2, 6, 6},
+        {"the current game's digit resets section 1's row", 2, kRight + repeat(kDown, 4) + "2", 2,
+         1, 0},
         {"a digit keeps the pilot row", 2, repeat(kRight, 5) + repeat(kDown, 6) + "4", 4, 5, 6},
         {"a digit resets every upper group", 2,
-         kDown + kDown + kRight + kDown + kRight + kDown + kRight + kDown + "6" + kLeft + kLeft, 6, 1, 0},
+         kDown + kDown + kRight + kDown + kRight + kDown + kRight + kDown + "6" + kLeft + kLeft, 6,
+         1, 0},
         {"8 and 9 are ignored", 2, "89", 2, 0, 0},
         {"page up keeps section and rows", 2, kRight + kDown + kDown + kPgUp, 1, 1, 2},
         {"page down keeps section and rows", 2, kRight + kDown + kDown + kPgDn + kPgDn, 4, 1, 2},
@@ -169,11 +174,24 @@ TEST(RunPilotDisplay, MovesRedrawTwoFieldsEditsOneAndRefusedKeysNothing) {
         {"page down on 7", kPgDn, 0, none},
         {"F6 with a list", kF6, -1, none},
         {"F6 with none", kF6, 0, none},
-        {"to the roster", repeat(kRight, 3), 0, {{1, 3}, {40, 3}, {40, 3}, {62, 3}, {62, 3}, {1, 13}}},
+        {"to the roster",
+         repeat(kRight, 3),
+         0,
+         {{1, 3}, {40, 3}, {40, 3}, {62, 3}, {62, 3}, {1, 13}}},
         {"edit rank", "-", 0, {{1, 13}}},
         {"down a pilot", kDown, 0, {{1, 13}, {1, 14}}},
-        {"to the status column", repeat(kRight, 5), 0,
-         {{1, 14}, {37, 14}, {37, 14}, {45, 14}, {45, 14}, {51, 14}, {51, 14}, {58, 14}, {58, 14},
+        {"to the status column",
+         repeat(kRight, 5),
+         0,
+         {{1, 14},
+          {37, 14},
+          {37, 14},
+          {45, 14},
+          {45, 14},
+          {51, 14},
+          {51, 14},
+          {58, 14},
+          {58, 14},
           {65, 14}}},
         {"right on section 8", kRight, 0, none},
     };
@@ -262,7 +280,8 @@ TEST(RunPilotDisplay, F6EmptiesTheSeriesListOnlyWhenItHoldsEntries) {
         EXPECT_EQ(run.state.seriesChanged, c.seriesChanged) << c.label;
         EXPECT_EQ(run.state.fieldsChanged, 0) << c.label;
         // drawn[1] holds what the 0 of F6 drew, drawn[2] what its '@' drew.
-        EXPECT_EQ(run.con.drawn.at(2).clears, c.seriesChanged) << c.label << ": redrawn only when emptied";
+        EXPECT_EQ(run.con.drawn.at(2).clears, c.seriesChanged)
+            << c.label << ": redrawn only when emptied";
     }
 }
 
@@ -296,8 +315,8 @@ TEST(RunPilotDisplay, LastMissionPagingChangesTheGame) {
     EXPECT_EQ(shownGame(run.con), 4);
     // Before each code: the display, the 0 of F2, the view of 2, the 0 of
     // PgDn, the view of 3, ..., the view of 4, the display of game 4.
-    EXPECT_EQ(firstRows, (std::vector<std::string>{"Gam", "Gam", "2) ", "2) ", "3) ", "3) ", "4) ",
-                                                   "Gam"}));
+    EXPECT_EQ(firstRows,
+              (std::vector<std::string>{"Gam", "Gam", "2) ", "2) ", "3) ", "3) ", "4) ", "Gam"}));
 
     struct Case {
         const char* label;
@@ -380,7 +399,8 @@ TEST(RunPilotDisplay, CampaignChangeThroughKeysRedrawsWithTheCampaignHighlighted
 TEST(RunPilotDisplay, EndOfKeysIsFatal) {
     PilotRun run(kDown);
     EXPECT_THROW(run.go(2), FatalExit);
-    EXPECT_NE(run.con.screen().dumpText().find("FATAL ERROR:  Keyboard input ended"), std::string::npos);
+    EXPECT_NE(run.con.screen().dumpText().find("FATAL ERROR:  Keyboard input ended"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ inline std::vector<Span> spansInAttr(const ScreenConsole& con, std::uint8_t attr
 // moves and window clears. drawn[0] is what came before the first key,
 // drawn[i] what key i - 1 made the program draw.
 class WatchedConsole : public MemoryConsole {
-public:
+  public:
     struct Drawn {
         std::vector<std::pair<int, int>> moves;  // gotoXY targets, in order
         int clears = 0;
@@ -104,7 +104,7 @@ public:
         MemoryConsole::clearWindow();
     }
 
-private:
+  private:
     Drawn current_;
 };
 
