@@ -34,17 +34,11 @@ constexpr const char* NavStatusLabels[4][8] = {
      "Code 6     ", "Reached    "},
 };
 
+// Which status table each labelled type uses; every other type uses the last.
+constexpr int kStatusTableOfType[5] = {3, 0, 1, 3, 2};
+
 int statusTableOf(int type) {
-    switch (type) {
-        case 1:
-            return 0;
-        case 2:
-            return 1;
-        case 4:
-            return 2;
-        default:
-            return 3;
-    }
+    return type >= 0 && type <= 4 ? kStatusTableOfType[type] : 3;
 }
 
 void writeNavRow(Console& con, SlotView slot, int entry, int& navNumber) {

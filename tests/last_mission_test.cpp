@@ -53,7 +53,7 @@ TEST(ShowLastMission, HeaderRowsNumberedNavPointsAndMissingStatus) {
     View view("\x1b");
     view.game(3, {{0, 3, 0, 0, 0},
                   {3, 0, 8000, 0, -50},
-                  {0, 9, 4000, 2200, 7},
+                  {0, 8, 4000, 2200, 7},
                   {7, 2, -1200, 340, -32768},
                   {4, 200, 1, 22, 333},
                   {-1, 0, 0, 0, 0},
@@ -67,7 +67,7 @@ TEST(ShowLastMission, HeaderRowsNumberedNavPointsAndMissingStatus) {
         Row().text,
         Row().at(1, "NAV          1     Reached        0         0         0").text,
         Row().at(1, "SHIP NAV POINT     Missed      8000         0       -50").text,
-        // Status 9 has no label: the coordinates follow the type at once.
+        // Status 8 has no label: the coordinates follow the type at once.
         Row().at(1, "NAV          2      4000      2200         7").text,
         Row().at(1, "Code  7            Code 2     -1200       340     -32768").text,
         Row().at(1, "ENEMY                  1        22       333").text,

@@ -98,6 +98,7 @@ TEST(RunPilotDisplay, CursorRowsPerGroupAndPaging) {
         {"a digit resets every upper group", 2,
          kDown + kDown + kRight + kDown + kRight + kDown + kRight + kDown + "6" + kLeft + kLeft, 6,
          1, 0},
+        {"a digit resets the ace row", 2, kRight + kRight + kDown + kDown + "3", 3, 2, 0},
         {"8 and 9 are ignored", 2, "89", 2, 0, 0},
         {"page up keeps section and rows", 2, kRight + kDown + kDown + kPgUp, 1, 1, 2},
         {"page down keeps section and rows", 2, kRight + kDown + kDown + kPgDn + kPgDn, 4, 1, 2},
