@@ -35,143 +35,38 @@ TEST(DrawPilotDisplay, EveryRowOfAFullGame) {
     fixture::fullGame(state.workImage, 3, "Alpha");
     drawPilotDisplay(state, con, 3, 0, 0);
     EXPECT_EQ(state.slotEmpty, 0);
-    const std::string rows[22] = {
-        Row().at(1, "Game").at(19, "3").at(26, "Alpha").text,
-        Row().text,
-        Row()
-            .at(1, "Vega")
-            .at(26, "Bronze Star")
-            .at(43, "-1")
-            .at(51, "Bhurak")
-            .at(62, "Not Seen")
-            .text,
-        Row()
-            .at(1, "Series")
-            .at(19, "3")
-            .at(26, "Silver Star")
-            .at(43, "20")
-            .at(51, "Dakhath")
-            .at(62, "Fled")
-            .text,
-        Row()
-            .at(1, "Mission")
-            .at(19, "1")
-            .at(26, "Gold   Star")
-            .at(44, "3")
-            .at(51, "Khajja")
-            .at(62, "KIA")
-            .text,
-        Row()
-            .at(1, "Series Count")
-            .at(19, "2")
-            .at(26, "Pewter Planet")
-            .at(44, "4")
-            .at(51, "Baktosh")
-            .at(62, "Code 200")
-            .text,
-        Row().at(1, "Dateline").at(12, "2654.112").at(26, "Golden Sun").at(44, "1").text,
-        Row().at(1, "Victory").at(17, "120").at(26, "Promotion").at(42, "340").text,
-        Row().text,
-        Row().at(1, "VEGA  ACE ").text,  // only ribbons 2 and 7 are held
-        Row().text,
-        Row().at(1, kHeading).text,
-        Row()
-            .at(1, "CAPT")
-            .at(6, "Ada")
-            .at(20, "Quillon")
-            .at(38, "14")
-            .at(46, "23")
-            .at(53, "4")
-            .at(60, "7")
-            .at(65, "Active")
-            .text,
+    // Columns: 1 labels, 15 values, 26 medal labels, 40 medals, 51 aces, 62
+    // ace statuses; roster 1 rank, 6 names, 37 sorties, 45 kills, 51 code1,
+    // 58 code2, 65 status.
+    const char* const rows[22] = {
+        "Game              3      Alpha",
+        "",
+        "Vega                     Bronze Star      -1      Bhurak     Not Seen",
+        "Series            3      Silver Star      20      Dakhath    Fled",
+        "Mission           1      Gold   Star       3      Khajja     KIA",
+        "Series Count      2      Pewter Planet     4      Baktosh    Code 200",
+        "Dateline   2654.112      Golden Sun        1",
+        "Victory         120      Promotion       340",
+        "",
+        "VEGA  ACE",  // only ribbons 2 and 7 are held
+        "",
+        "     Pilot                        Sorties  Kills  Code1  Code2  Status",
+        "CAPT Ada           Quillon           14      23     4      7    Active",
         // A name part without its NUL shows its 14 bytes and no more.
-        Row()
-            .at(1, "1 LT")
-            .at(6, "Abcdefghijklmn")
-            .at(21, "Okoye")
-            .at(38, "11")
-            .at(47, "9")
-            .at(53, "2")
-            .at(60, "3")
-            .at(65, "Active")
-            .text,
-        Row()
-            .at(1, "????")
-            .at(6, "Cyra")
-            .at(20, "Vale")
-            .at(39, "9")
-            .at(46, "12")
-            .at(53, "3")
-            .at(60, "1")
-            .at(65, "Active")
-            .text,
-        Row()
-            .at(1, "2 LT")
-            .at(6, "Dov")
-            .at(20, "Hartmann")
-            .at(39, "4")
-            .at(47, "2")
-            .at(53, "1")
-            .at(60, "0")
-            .at(65, "KIA")
-            .text,
-        Row()
-            .at(1, "MAJ")
-            .at(6, "Esme")
-            .at(20, "Rook")
-            .at(38, "22")
-            .at(46, "41")
-            .at(53, "9")
-            .at(60, "8")
-            .at(65, "KIA")
-            .text,
-        Row()
-            .at(1, "COL")
-            .at(6, "Faro")
-            .at(20, "Lindqvist")
-            .at(39, "2")
-            .at(47, "0")
-            .at(53, "0")
-            .at(60, "0")
-            .at(65, "Active")
-            .text,
-        Row()
-            .at(1, "2 LT")
-            .at(6, "Gael")
-            .at(20, "Moreau")
-            .at(39, "1")
-            .at(47, "1")
-            .at(53, "0")
-            .at(60, "2")
-            .at(65, "Active")
-            .text,
-        Row()
-            .at(1, "1 LT")
-            .at(6, "Hux")
-            .at(20, "Tamsin")
-            .at(39, "7")
-            .at(47, "5")
-            .at(53, "2")
-            .at(60, "2")
-            .at(65, "Active")
-            .text,
-        // Row 8 has no status word: the bytes behind row 7's (the first
-        // two ace statuses, nonzero here) do not make it KIA.
-        Row()
-            .at(1, "LT C")
-            .at(6, "Ivo")
-            .at(20, "Sterling")
-            .at(38, "30")
-            .at(46, "77")
-            .at(52, "12")
-            .at(59, "11")
-            .at(65, "Active")
-            .text,
-        Row().text,
+        "1 LT Abcdefghijklmn Okoye            11       9     2      3    Active",
+        "???? Cyra          Vale               9      12     3      1    Active",
+        "2 LT Dov           Hartmann           4       2     1      0    KIA",
+        "MAJ  Esme          Rook              22      41     9      8    KIA",
+        "COL  Faro          Lindqvist          2       0     0      0    Active",
+        "2 LT Gael          Moreau             1       1     0      2    Active",
+        "1 LT Hux           Tamsin             7       5     2      2    Active",
+        // Row 8 has no status word: the bytes behind row 7's (the first two
+        // ace statuses, nonzero here) do not make it KIA.
+        "LT C Ivo           Sterling          30      77    12     11    Active",
+        "",
     };
     for (int row = 1; row <= 22; ++row)
-        EXPECT_EQ(windowRow(con, row), rows[row - 1]) << "row " << row;
+        EXPECT_EQ(windowRow(con, row), Row().at(1, rows[row - 1]).text) << "row " << row;
     EXPECT_EQ(con.screen().rowText(1).substr(0, 9), "┌──") << "the frame stays";
 }
 
