@@ -26,9 +26,6 @@ RunState framedState(MemoryConsole& con) {
     return state;
 }
 
-const std::string kHeading =
-    "     Pilot                        Sorties  Kills  Code1  Code2  Status";
-
 TEST(DrawPilotDisplay, EveryRowOfAFullGame) {
     MemoryConsole con;
     RunState state = framedState(con);
