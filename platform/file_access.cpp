@@ -96,7 +96,7 @@ std::string resolveDosPath(const std::string& dosPath) {
     std::string resolved;
     std::size_t at = 0;
     if (!path.empty() && path[0] == '/') {
-        resolved = "/";
+        resolved.push_back('/');
         at = 1;
     }
     while (at <= path.size()) {
