@@ -1,0 +1,274 @@
+#include "platform/terminal_console.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cwchar>
+
+#include "platform/cp437.h"
+#include "platform/terminal_tables.h"
+
+namespace {
+
+// The one piece of state a signal handler can reach. It only records the
+// signal; the key loop, which is the only place the signals are let through,
+// turns it into the end of the run.
+volatile sig_atomic_t caughtSignal = 0;
+
+extern "C" void recordSignal(int number) {
+    caughtSignal = number;
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// ESC alone must answer at once; a terminal sends the rest of an escape
+// sequence well within this.
+constexpr int kEscapeDelayMs = 25;
+
+constexpr int kColumns = ScreenBuffer::kColumns;
+constexpr int kRows = ScreenBuffer::kRows;
+
+bool isBlankChar(std::uint8_t ch) {
+    return ch == ' ' || ch == 0;
+}
+
+void writeAll(int fd, const std::string& text) {
+    const char* at = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t put = ::write(fd, at, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;  // nowhere left to report to
+        at += put;
+        left -= static_cast<std::size_t>(put);
+    }
+}
+
+// Select Graphic Rendition for a cell printed after the editor has left the
+// full-screen mode: the same look as on the screen, in plain ANSI terms.
+std::string sgrFor(const CellLook& look) {
+    std::string sgr = "\x1b[0";
+    if (look.bold) sgr += ";1";
+    if (look.underline) sgr += ";4";
+    if (look.blink) sgr += ";5";
+    if (look.reverse) sgr += ";7";
+    if (look.colour) {
+        sgr += look.foreground >= 8 ? ";9" : ";3";
+        sgr += static_cast<char>('0' + look.foreground % 8);
+        sgr += ";4";
+        sgr += static_cast<char>('0' + look.background);
+    }
+    return sgr + "m";
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole() {
+    // No mode is known to be in force until the probe has set one.
+    videoMode_ = 0;
+    struct sigaction action {};
+    action.sa_handler = recordSignal;
+    sigemptyset(&action.sa_mask);
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int number : kEndingSignals) {
+        ::sigaction(number, &action, nullptr);
+        sigaddset(&ending, number);
+    }
+    // Held back everywhere but in the wait for a key, so a signal can never
+    // slip in between the check and the wait, nor cut a save in half.
+    ::sigprocmask(SIG_BLOCK, &ending, &waitMask_);
+    for (int number : kEndingSignals) sigdelset(&waitMask_, number);
+}
+
+TerminalConsole::~TerminalConsole() {
+    if (active_) endwin();
+}
+
+bool TerminalConsole::start() {
+    if (active_) return true;
+    if (startFailed_) return false;
+    // The glyphs go out in the user's character set (UTF-8 as a rule).
+    std::setlocale(LC_CTYPE, "");
+    if (newterm(nullptr, stdout, stdin) == nullptr) {
+        startFailed_ = true;
+        return false;
+    }
+    set_escdelay(kEscapeDelayMs);
+    cbreak();  // keeps ISIG: Ctrl-C raises SIGINT
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    // Keys are read without waiting; the wait itself is ppoll's, so that the
+    // ending signals can be let through exactly there.
+    nodelay(stdscr, TRUE);
+    if (has_colors()) {
+        start_color();
+        colours_ = COLORS;
+    }
+    active_ = true;
+    repaintAll_ = true;
+    return true;
+}
+
+void TerminalConsole::setVideoMode(int mode) {
+    if (start()) {
+        lines_ = LINES;
+        columns_ = COLS;
+    }
+    ScreenConsole::setVideoMode(mode);
+    if (mode == 3 && currentVideoMode() != 3) modeRefused_ = true;
+}
+
+bool TerminalConsole::supportsMode(int mode) const {
+    if (!active_) return false;
+    bool fits = LINES >= kRows && COLS >= kColumns;
+    if (mode == 3) return fits && colours_ >= 8;
+    if (mode == 7) return fits && colours_ < 8;
+    return false;
+}
+
+short TerminalConsole::pairFor(int foreground, int background) {
+    short& pair = pairs_[static_cast<std::size_t>(foreground + 16 * background)];
+    if (pair == 0 && nextPair_ < COLOR_PAIRS) {
+        pair = nextPair_++;
+        init_pair(pair, static_cast<short>(foreground), static_cast<short>(background));
+    }
+    return pair;
+}
+
+void TerminalConsole::paintCell(int column, int row, Cell cell) {
+    CellLook look = cellLook(cell.attr, colours_);
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.underline) attrs |= A_UNDERLINE;
+    if (look.reverse) attrs |= A_REVERSE;
+    if (look.blink) attrs |= A_BLINK;
+    short pair = look.colour ? pairFor(look.foreground, look.background) : 0;
+    wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+    cchar_t shown;
+    setcchar(&shown, glyph, attrs, pair, nullptr);
+    // The terminal's last cell reports an error as the cursor cannot move on
+    // past it, but the character is placed all the same.
+    mvadd_wch(row - 1, column - 1, &shown);
+}
+
+void TerminalConsole::present() {
+    int rows = std::min(kRows, LINES);
+    int columns = std::min(kColumns, COLS);
+    int cursorX = screen_.windowLeft() + screen_.cursorX() - 1;
+    int cursorY = screen_.windowTop() + screen_.cursorY() - 1;
+    bool changed = repaintAll_ || screen_.generation() != shownGeneration_ ||
+                   cursorX != shownCursorX_ || cursorY != shownCursorY_;
+    if (changed) {
+        for (int row = 1; row <= rows; ++row)
+            for (int column = 1; column <= columns; ++column) {
+                Cell cell = screen_.cell(column, row);
+                Cell& was = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+                if (!repaintAll_ && cell == was) continue;
+                paintCell(column, row, cell);
+                was = cell;
+            }
+        if (cursorX <= columns && cursorY <= rows) move(cursorY - 1, cursorX - 1);
+        shownGeneration_ = screen_.generation();
+        shownCursorX_ = cursorX;
+        shownCursorY_ = cursorY;
+        repaintAll_ = false;
+    }
+    if (screen_.bells() != bellsRung_) {
+        bellsRung_ = screen_.bells();
+        beep();
+    }
+    if (changed) refresh();
+}
+
+int TerminalConsole::readKey() {
+    if (scanPending_ >= 0) {
+        int scan = scanPending_;
+        scanPending_ = -1;
+        return scan;
+    }
+    if (!start()) return kNoMoreKeys;
+    bool hungUp = false;
+    for (;;) {
+        if (caughtSignal != 0) throw TerminalSignal{caughtSignal};
+        present();
+        wint_t ch = 0;
+        int kind = wget_wch(stdscr, &ch);
+        std::optional<DosKey> key;
+        if (kind == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) {
+                // Everything again, at the new size: what fits is shown.
+                clearok(stdscr, TRUE);
+                repaintAll_ = true;
+                continue;
+            }
+            const char* name = keyname(static_cast<int>(ch));
+            if (name != nullptr) key = dosKeyForName(name);
+        } else if (kind == OK) {
+            key = dosKeyForCharacter(static_cast<char32_t>(ch));
+        } else {
+            if (hungUp) return kNoMoreKeys;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            int ready = ::ppoll(&input, 1, nullptr, &waitMask_);
+            if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUp = true;
+            continue;
+        }
+        if (!key) continue;
+        if (!key->extended) return key->code;
+        scanPending_ = key->code;
+        return 0;
+    }
+}
+
+std::string TerminalConsole::finalScreenText(int colours) const {
+    int lastRow = 0;
+    for (int row = 1; row <= kRows; ++row)
+        for (int column = 1; column <= kColumns; ++column)
+            if (!isBlankChar(screen_.cell(column, row).ch)) lastRow = row;
+    std::string out;
+    for (int row = 1; row <= lastRow; ++row) {
+        int lastColumn = 0;
+        for (int column = 1; column <= kColumns; ++column)
+            if (!isBlankChar(screen_.cell(column, row).ch)) lastColumn = column;
+        int shownAttr = -1;
+        for (int column = 1; column <= lastColumn; ++column) {
+            Cell cell = screen_.cell(column, row);
+            if (colours > 0 && cell.attr != shownAttr) {
+                out += sgrFor(cellLook(cell.attr, colours));
+                shownAttr = cell.attr;
+            }
+            appendUtf8(out, cp437ToUnicode(cell.ch));
+        }
+        if (shownAttr >= 0) out += "\x1b[0m";
+        out += '\n';
+    }
+    return out;
+}
+
+void TerminalConsole::showFinalScreen() {
+    // Colours only where the editor has seen that the terminal has them.
+    int colours = active_ && colours_ >= 8 && ::isatty(STDOUT_FILENO) ? colours_ : 0;
+    if (active_) {
+        endwin();
+        active_ = false;
+    }
+    std::fflush(stdout);
+    writeAll(STDOUT_FILENO, finalScreenText(colours));
+    if (modeRefused_) {
+        // One line that fits the narrowest terminal this can be about.
+        std::string has = startFailed_
+                              ? "this terminal type is unknown"
+                              : "this terminal is " + std::to_string(columns_) + "x" +
+                                    std::to_string(lines_) + " with " +
+                                    (colours_ >= 8 ? std::to_string(colours_) : std::string("no")) +
+                                    " colours";
+        writeAll(STDERR_FILENO, "quelm: needs 80x25 and colours; " + has + "\n");
+    }
+}

@@ -1,0 +1,64 @@
+// The front end for a real terminal, on ncursesw: the in-memory screen shown
+// at the terminal's top-left corner, keys read as DOS key codes, and on the
+// way out the terminal restored with the final screen left in view.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <string>
+
+#include "platform/screen_console.h"
+
+// Thrown by readKey once SIGINT, SIGTERM or SIGHUP has arrived: the run ends
+// at once, writing no file, and the program exits with 128 + `number`.
+struct TerminalSignal {
+    int number;
+};
+
+class TerminalConsole : public ScreenConsole {
+  public:
+    // Takes over SIGINT, SIGTERM and SIGHUP (held back until the next key is
+    // awaited). The terminal is left alone until the editor first needs it.
+    TerminalConsole();
+    ~TerminalConsole() override;
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    // Shows what changed since the last key, then waits for the next key
+    // without polling. Throws TerminalSignal when a signal ends the run.
+    int readKey() override;
+    // The video probe: the terminal's size and colours decide which mode takes.
+    void setVideoMode(int mode) override;
+    // Leaves full-screen mode and prints the final screen's rows in their
+    // colours; when the video check failed, adds a line on standard error
+    // with what the editor needs and what the terminal has.
+    void showFinalScreen();
+
+  protected:
+    bool supportsMode(int mode) const override;
+
+  private:
+    bool start();
+    void present();
+    void paintCell(int column, int row, Cell cell);
+    short pairFor(int foreground, int background);
+    std::string finalScreenText(int colours) const;
+
+    bool active_ = false;
+    bool startFailed_ = false;
+    bool repaintAll_ = true;
+    int colours_ = 0;
+    int lines_ = 0;
+    int columns_ = 0;
+    bool modeRefused_ = false;
+    int scanPending_ = -1;  // the scan code still owed for an extended key
+    unsigned long shownGeneration_ = 0;
+    unsigned bellsRung_ = 0;
+    int shownCursorX_ = 0, shownCursorY_ = 0;
+    std::array<Cell, ScreenBuffer::kColumns * ScreenBuffer::kRows> shown_{};
+    // Colour pairs made on first use, by foreground + 16 * background.
+    std::array<short, 16 * 8> pairs_{};
+    short nextPair_ = 1;
+    sigset_t waitMask_;  // the signal mask while waiting for a key
+};

@@ -1,0 +1,316 @@
+// The built binary in a real terminal (tmux): the screen as the user sees
+// it, with colours, real keys, the files written, the exit status and what
+// stays on the terminal after the end.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "save_builder.h"
+#include "tmux_session.h"
+
+namespace {
+
+using fixture::occupy;
+using fixture::PaneCells;
+using fixture::TempDir;
+using fixture::TmuxSession;
+
+constexpr int kBlue = 4, kMagenta = 5, kBrightWhite = 15, kLightGreen = 10;
+
+const std::string kTopBorder =
+    "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐";
+const std::string kBottomBorder =
+    "└──────── SAVEGAME.WLD ────────────────────────────────────────────────────────┘";
+
+// Game 0 in use; nothing for the series-list normalisation to change.
+SaveImage quietImage() {
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "Vega run", 0, 3, 1);
+    occupy(image, 2, "Far side", 1, 4, 0);
+    return image;
+}
+
+// Game 4's series list is trimmed on load, so ESC writes and F10 asks.
+SaveImage trimmedImage() {
+    SaveImage image = quietImage();
+    GameSlot trimmed = occupy(image, 4, "Long haul", 3, 7, 2);
+    trimmed.set(Slot::seriesCount, 2);
+    trimmed.set(Slot::seriesEntry(0), 4);
+    trimmed.set(Slot::seriesEntry(1), 1);
+    return image;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+// Screen cell (column, row), 1-based; a default cell past the end of a row.
+fixture::PaneCell at(const PaneCells& cells, int column, int row) {
+    if (row < 1 || row > static_cast<int>(cells.size())) return {};
+    const auto& cellsOfRow = cells[static_cast<std::size_t>(row - 1)];
+    if (column < 1 || column > static_cast<int>(cellsOfRow.size())) return {};
+    return cellsOfRow[static_cast<std::size_t>(column - 1)];
+}
+
+// The summary line of a game starts at screen column 3, row game + 8.
+int backgroundOfGameLine(const PaneCells& cells, int game) {
+    return at(cells, 3, game + 8).background;
+}
+
+bool summaryShown(const std::string& text) {
+    return text.find("Saved Game Summary") != std::string::npos &&
+           text.find(kBottomBorder) != std::string::npos;
+}
+
+// The rows left on the terminal after the end: from the top border to the
+// shell's "exit=" line.
+std::vector<std::string> finalRows(const std::string& text) {
+    auto all = lines(text);
+    std::vector<std::string> rows;
+    bool inside = false;
+    for (const std::string& row : all) {
+        if (row.rfind("exit=", 0) == 0) break;
+        if (row == kTopBorder) inside = true;
+        if (inside) rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(TerminalRun, SummaryInColoursHighlightMovesAndFinalScreenStays) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    auto rows = lines(term.text());
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0], kTopBorder);
+    EXPECT_EQ(rows[7],
+              "│  0     Vega run             Vega                3          2                 │");
+    EXPECT_EQ(rows[24], kBottomBorder);
+
+    PaneCells cells = term.cells();
+    struct ColourCase {
+        const char* label;
+        int column, row, foreground, background;
+    } const colourCases[] = {
+        {"frame corner", 1, 1, kBrightWhite, kBlue},
+        {"frame title", 9, 1, kBrightWhite, kBlue},
+        {"summary title", 30, 4, kBrightWhite, kBlue},
+        {"highlighted game 0", 4, 8, kBrightWhite, kMagenta},
+        {"game 1 line", 4, 9, kBrightWhite, kBlue},
+        {"bottom-right corner", 80, 25, kBrightWhite, kBlue},
+    };
+    for (const ColourCase& c : colourCases) {
+        auto cell = at(cells, c.column, c.row);
+        EXPECT_EQ(cell.foreground, c.foreground) << c.label;
+        EXPECT_EQ(cell.background, c.background) << c.label;
+    }
+    EXPECT_EQ(at(cells, 80, 25).glyph, "┘");
+
+    term.keys({"Down", "Down"});
+    ASSERT_TRUE(term.waitForCells(
+        [](const PaneCells& c) { return backgroundOfGameLine(c, 2) == kMagenta; }));
+    cells = term.cells();
+    EXPECT_EQ(backgroundOfGameLine(cells, 0), kBlue);
+    EXPECT_EQ(backgroundOfGameLine(cells, 1), kBlue);
+    term.keys({"Up"});
+    ASSERT_TRUE(term.waitForCells(
+        [](const PaneCells& c) { return backgroundOfGameLine(c, 1) == kMagenta; }));
+
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"})
+        << "nothing changed, nothing written";
+    auto after = finalRows(term.history());
+    ASSERT_EQ(after.size(), 25u) << term.text();
+    EXPECT_EQ(after[8],
+              "│  1     g                    Empty Game                                       │");
+    EXPECT_EQ(after[24], kBottomBorder);
+    // The final rows keep their colours: the highlight is still magenta.
+    cells = term.historyCells();
+    int highlighted = 0;
+    for (const auto& row : cells)
+        if (row.size() > 3 && row[3].background == kMagenta) ++highlighted;
+    EXPECT_EQ(highlighted, 1);
+}
+
+TEST(TerminalRun, EscSavesTheTrimmedListsWithBackupAsRead) {
+    TempDir dir;
+    SaveImage image = trimmedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.keys({"PgDn", "Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
+    SaveImage expected = image;
+    GameSlot slot = expected.slot(4);
+    slot.set(Slot::seriesCount, 1);
+    slot.set(Slot::seriesEntry(0), 1);
+    slot.set(Slot::seriesEntry(1), 0);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
+}
+
+TEST(TerminalRun, F10AsksWhenChangedAndYesLeavesWithoutWriting) {
+    TempDir dir;
+    SaveImage image = trimmedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    const std::string question = "Changes will be lost, Exit?";
+    term.keys({"F10"});
+    ASSERT_TRUE(term.waitForText(question));
+    // Window (25, 21) is screen (27, 23), in light green on blue.
+    auto cell = at(term.cells(), 27, 23);
+    EXPECT_EQ(cell.glyph, "C");
+    EXPECT_EQ(cell.foreground, kLightGreen);
+    EXPECT_EQ(cell.background, kBlue);
+    term.keys({"x", "Enter", "n"});
+    ASSERT_TRUE(
+        term.waitFor([&](const std::string& t) { return t.find(question) == std::string::npos; }));
+    EXPECT_EQ(backgroundOfGameLine(term.cells(), 0), kMagenta) << "the highlight stays";
+    term.keys({"F10"});
+    ASSERT_TRUE(term.waitForText(question));
+    term.keys({"Y"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
+TEST(TerminalRun, VideoCheckTakesTheTerminalsSizeAndColours) {
+    struct Case {
+        const char* label;
+        int columns, rows;
+        const char* term;
+        std::vector<std::string> args;
+        const char* note;  // the line on standard error, or nullptr when the frame is drawn
+    } const cases[] = {
+        {"24 rows", 80, 24, "xterm-256color", {}, "this terminal is 80x24 with 256 colours"},
+        {"79 columns", 79, 25, "xterm-256color", {}, "this terminal is 79x25 with 256 colours"},
+        {"no colours", 80, 25, "vt100", {}, "this terminal is 80x25 with no colours"},
+        {"eight colours", 80, 25, "xterm", {}, nullptr},
+        {"24 rows, ASSUME", 80, 24, "xterm-256color", {"/ASSUME"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", trimmedImage());
+        TmuxSession term(dir.path(), c.args, c.columns, c.rows, c.term);
+        if (c.note != nullptr) {
+            EXPECT_EQ(term.exitStatus(), 1) << c.label << "\n" << term.text();
+            std::string text = term.history();
+            EXPECT_NE(text.find("FATAL ERROR:  Incompatible video display system\n"),
+                      std::string::npos)
+                << c.label << "\n"
+                << text;
+            EXPECT_NE(text.find(c.note), std::string::npos) << c.label << "\n" << text;
+            EXPECT_EQ(text.find("QUELM Ver"), std::string::npos) << c.label << ": no frame drawn";
+        } else {
+            ASSERT_TRUE(term.waitForText("Saved Game Summary")) << c.label << "\n" << term.text();
+            EXPECT_EQ(lines(term.text())[0], kTopBorder) << c.label;
+            term.keys({"F10", "y"});
+            EXPECT_EQ(term.exitStatus(), 0) << c.label << "\n" << term.text();
+        }
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.label;
+    }
+}
+
+TEST(TerminalRun, EightColoursShowBrightAsBold) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    TmuxSession term(dir.path(), {}, 80, 25, "xterm");
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    std::string coloured = term.tmux({"capture-pane", "-p", "-e"});
+    // White text is colour 7 made bold; there is no colour above 7.
+    EXPECT_NE(coloured.find("\x1b[1m"), std::string::npos);
+    EXPECT_EQ(coloured.find("\x1b[97m"), std::string::npos);
+    auto cell = at(term.cells(), 1, 1);
+    EXPECT_EQ(cell.foreground, 7);
+    EXPECT_EQ(cell.background, kBlue);
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0);
+}
+
+TEST(TerminalRun, SignalsEndAtOnceWritingNothing) {
+    struct Case {
+        const char* label;
+        int signal;  // 0: Ctrl-C typed on the keyboard
+        int status;
+    } const cases[] = {
+        {"Ctrl-C", 0, 130},
+        {"SIGTERM", SIGTERM, 143},
+        {"SIGHUP", SIGHUP, 129},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveImage image = trimmedImage();
+        fixture::writeImage(dir / "SAVEGAME.WLD", image);
+        TmuxSession term(dir.path(), {});
+        ASSERT_TRUE(term.waitFor(summaryShown)) << c.label << "\n" << term.text();
+        term.keys({"Down"});
+        ASSERT_TRUE(term.waitForCells(
+            [](const PaneCells& p) { return backgroundOfGameLine(p, 1) == kMagenta; }));
+        if (c.signal == 0) {
+            term.keys({"C-c"});
+        } else {
+            auto pid = term.editorPid();
+            ASSERT_TRUE(pid.has_value()) << c.label;
+            ::kill(*pid, c.signal);
+        }
+        EXPECT_EQ(term.exitStatus(), c.status) << c.label << "\n" << term.text();
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.label;
+        auto after = finalRows(term.history());
+        ASSERT_EQ(after.size(), 25u) << c.label << "\n" << term.text();
+        EXPECT_EQ(after[24], kBottomBorder) << c.label;
+    }
+}
+
+TEST(TerminalRun, FatalErrorBeforeTheFrameStaysReadable) {
+    TempDir dir;
+    TmuxSession term(dir.path(), {});
+    EXPECT_EQ(term.exitStatus(), 1) << term.text();
+    auto rows = lines(term.text());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "FATAL ERROR:  Unable to open SAVEGAME.WLD");
+    EXPECT_EQ(rows[1], "exit=1");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(TerminalRun, ResizeRedrawsWhatFits) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.tmux({"resize-window", "-x", "60", "-y", "20"});
+    // The first 60 columns of the top border, glyph by glyph.
+    std::string cut;
+    int glyphs = 0;
+    for (unsigned char c : kTopBorder) {
+        if ((c & 0xC0) != 0x80 && ++glyphs > 60) break;
+        cut += static_cast<char>(c);
+    }
+    ASSERT_TRUE(term.waitFor([&](const std::string& t) {
+        auto rows = lines(t);
+        return rows.size() == 20 && rows[0] == cut &&
+               rows[19].find("Press <UP Arr>") != std::string::npos;
+    })) << term.text();
+    term.tmux({"resize-window", "-x", "80", "-y", "25"});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    EXPECT_EQ(lines(term.text())[0], kTopBorder);
+    term.keys({"Down"});
+    ASSERT_TRUE(term.waitForCells(
+        [](const PaneCells& p) { return backgroundOfGameLine(p, 1) == kMagenta; }));
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+}
+
+}  // namespace
