@@ -256,6 +256,13 @@ void TerminalConsole::showFinalScreen() {
     // Colours only where the editor has seen that the terminal has them.
     int colours = active_ && colours_ >= 8 && ::isatty(STDOUT_FILENO) ? colours_ : 0;
     if (active_) {
+        // Without an alternate screen the full-screen picture stays where it
+        // is; blank it, or the final screen would show twice.
+        const char* alternate = tigetstr("smcup");
+        if (alternate == nullptr || alternate == reinterpret_cast<char*>(-1)) {
+            clear();
+            refresh();
+        }
         endwin();
         active_ = false;
     }

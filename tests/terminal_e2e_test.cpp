@@ -186,6 +186,26 @@ TEST(TerminalRun, F10AsksWhenChangedAndYesLeavesWithoutWriting) {
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
 }
 
+TEST(TerminalRun, KeypadAndShiftedFunctionKeysArriveAsDosCodes) {
+    TempDir dir;
+    SaveImage image = trimmedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    // The keypad's + and - are the characters, the summary's next and previous line.
+    term.keys({"KP+", "KP+"});
+    ASSERT_TRUE(term.waitForCells([](const PaneCells& c) { return backgroundOfGameLine(c, 2) == kMagenta; }));
+    term.keys({"KP-"});
+    ASSERT_TRUE(term.waitForCells([](const PaneCells& c) { return backgroundOfGameLine(c, 1) == kMagenta; }));
+    // Shift+F6 comes as 0 and scan code 0x59, 'Y': it answers the question yes.
+    term.keys({"F10"});
+    ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?"));
+    term.keys({"S-F6"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
 TEST(TerminalRun, VideoCheckTakesTheTerminalsSizeAndColours) {
     struct Case {
         const char* label;
