@@ -77,6 +77,11 @@ TerminalConsole::TerminalConsole() {
     sigset_t ending;
     sigemptyset(&ending);
     for (int number : kEndingSignals) {
+        // A signal the caller chose to ignore (nohup, a background job)
+        // stays ignored.
+        struct sigaction was {};
+        ::sigaction(number, nullptr, &was);
+        if (was.sa_handler == SIG_IGN) continue;
         ::sigaction(number, &action, nullptr);
         sigaddset(&ending, number);
     }

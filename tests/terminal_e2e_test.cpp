@@ -194,9 +194,11 @@ TEST(TerminalRun, KeypadAndShiftedFunctionKeysArriveAsDosCodes) {
     ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
     // The keypad's + and - are the characters, the summary's next and previous line.
     term.keys({"KP+", "KP+"});
-    ASSERT_TRUE(term.waitForCells([](const PaneCells& c) { return backgroundOfGameLine(c, 2) == kMagenta; }));
+    ASSERT_TRUE(term.waitForCells(
+        [](const PaneCells& c) { return backgroundOfGameLine(c, 2) == kMagenta; }));
     term.keys({"KP-"});
-    ASSERT_TRUE(term.waitForCells([](const PaneCells& c) { return backgroundOfGameLine(c, 1) == kMagenta; }));
+    ASSERT_TRUE(term.waitForCells(
+        [](const PaneCells& c) { return backgroundOfGameLine(c, 1) == kMagenta; }));
     // Shift+F6 comes as 0 and scan code 0x59, 'Y': it answers the question yes.
     term.keys({"F10"});
     ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?"));
