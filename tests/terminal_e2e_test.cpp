@@ -186,6 +186,68 @@ TEST(TerminalRun, F10AsksWhenChangedAndYesLeavesWithoutWriting) {
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
 }
 
+TEST(TerminalRun, PilotDisplayInColoursAndAnEditSavedWithEsc) {
+    TempDir dir;
+    SaveImage image = quietImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.keys({"0"});
+    ASSERT_TRUE(term.waitForText("Bronze Star")) << term.text();
+    auto rows = lines(term.text());
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0], kTopBorder);
+    EXPECT_NE(rows[2].find("Game              0      Vega run"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[4].find("Vega                     Bronze Star       0"), std::string::npos)
+        << rows[4];
+    EXPECT_EQ(rows[24], kBottomBorder);
+    // The campaign (screen column 3, row 5) starts under the cursor, in light
+    // green; the bronze stars' value (column 46) is yellow, its label white.
+    constexpr int kYellow = 11;
+    PaneCells cells = term.cells();
+    EXPECT_EQ(at(cells, 3, 5).foreground, kLightGreen);
+    EXPECT_EQ(at(cells, 28, 5).foreground, kBrightWhite);
+    EXPECT_EQ(at(cells, 46, 5).foreground, kYellow);
+    EXPECT_EQ(at(cells, 46, 5).background, kBlue);
+
+    term.keys({"Right"});
+    ASSERT_TRUE(term.waitForCells(
+        [](const PaneCells& c) { return at(c, 46, 5).foreground == kLightGreen; }));
+    EXPECT_EQ(at(term.cells(), 3, 5).foreground, kYellow);
+    term.keys({"+", "*"});
+    ASSERT_TRUE(term.waitForText("Bronze Star      11"));
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitFor(summaryShown));
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
+    SaveImage expected = image;
+    expected.slot(0).set(Slot::bronzeStars, 11);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
+}
+
+TEST(TerminalRun, AMoveSendsOnlyTheLinesThatChanged) {
+    TempDir dir, record;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    // Everything the editor writes to the terminal from here on.
+    const std::string sent = (record / "sent").string(), done = (record / "done").string();
+    term.tmux({"pipe-pane", "-o", "cat >'" + sent + "'; touch '" + done + "'"});
+    term.keys({"Down"});
+    ASSERT_TRUE(term.waitForCells(
+        [](const PaneCells& c) { return backgroundOfGameLine(c, 1) == kMagenta; }));
+    term.tmux({"pipe-pane"});
+    ASSERT_TRUE(term.waitFor([&](const std::string&) { return std::filesystem::exists(done); }));
+    auto bytes = std::filesystem::file_size(sent);
+    // Two summary lines change colour; the whole screen would be some 8000 bytes.
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LT(bytes, 800u);
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0);
+}
+
 TEST(TerminalRun, KeypadAndShiftedFunctionKeysArriveAsDosCodes) {
     TempDir dir;
     SaveImage image = trimmedImage();
