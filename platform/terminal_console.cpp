@@ -222,6 +222,9 @@ int TerminalConsole::readKey() {
             if (hungUp) return kNoMoreKeys;
             pollfd input{STDIN_FILENO, POLLIN, 0};
             int ready = ::ppoll(&input, 1, nullptr, &waitMask_);
+            // A hang-up may still leave keys to read; the end comes once
+            // they are gone. An error other than a signal ends the keys.
+            if (ready < 0 && errno != EINTR) return kNoMoreKeys;
             if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUp = true;
             continue;
         }
