@@ -1,6 +1,7 @@
 #include "platform/terminal_console.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cwchar>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/terminal_tables.h"
@@ -35,6 +37,26 @@ constexpr int kRows = ScreenBuffer::kRows;
 
 bool isBlankChar(std::uint8_t ch) {
     return ch == ' ' || ch == 0;
+}
+
+// Where the user's character set cannot show the box-drawing glyphs (a "C"
+// locale, say), the terminal's own line-drawing characters stand in: code
+// page 437 byte and the alternate-character-set code of the same glyph.
+struct LineDrawing {
+    std::uint8_t ch;
+    char acs;
+};
+constexpr LineDrawing kLineDrawing[] = {
+    {0xDA, 'l'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xD9, 'j'}, {0xC3, 't'}, {0xB4, 'u'}, {0xC1, 'v'},
+    {0xC2, 'w'}, {0xC4, 'q'}, {0xB3, 'x'}, {0xC5, 'n'}, {0xC9, 'C'}, {0xBB, 'B'}, {0xC8, 'D'},
+    {0xBC, 'A'}, {0xCD, 'R'}, {0xBA, 'Y'}, {0xB1, 'a'}, {0xDB, '0'}, {0xF8, 'f'}, {0xF1, 'g'},
+    {0xF3, 'y'}, {0xF2, 'z'}, {0xE3, '{'}, {0xFA, '~'},
+};
+
+const cchar_t* lineDrawingFor(std::uint8_t ch) {
+    for (const LineDrawing& line : kLineDrawing)
+        if (line.ch == ch) return NCURSES_WACS(line.acs);
+    return nullptr;
 }
 
 void writeAll(int fd, const std::string& text) {
@@ -100,6 +122,7 @@ bool TerminalConsole::start() {
     if (startFailed_) return false;
     // The glyphs go out in the user's character set (UTF-8 as a rule).
     std::setlocale(LC_CTYPE, "");
+    utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         startFailed_ = true;
         return false;
@@ -157,6 +180,12 @@ void TerminalConsole::paintCell(int column, int row, Cell cell) {
     if (look.blink) attrs |= A_BLINK;
     short pair = look.colour ? pairFor(look.foreground, look.background) : 0;
     wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+    if (const cchar_t* line = utf8_ ? nullptr : lineDrawingFor(cell.ch)) {
+        attr_t lineAttrs;
+        short unusedPair;
+        getcchar(line, glyph, &lineAttrs, &unusedPair, nullptr);
+        attrs |= lineAttrs;  // carries A_ALTCHARSET
+    }
     cchar_t shown;
     setcchar(&shown, glyph, attrs, pair, nullptr);
     // The terminal's last cell reports an error as the cursor cannot move on

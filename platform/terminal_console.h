@@ -47,6 +47,7 @@ class TerminalConsole : public ScreenConsole {
 
     bool active_ = false;
     bool startFailed_ = false;
+    bool utf8_ = true;  // the user's character set is UTF-8
     bool repaintAll_ = true;
     int colours_ = 0;
     int lines_ = 0;

@@ -323,6 +323,22 @@ TEST(TerminalRun, EightColoursShowBrightAsBold) {
     EXPECT_EQ(term.exitStatus(), 0);
 }
 
+TEST(TerminalRun, WithoutUtf8TheTerminalsLineDrawingDrawsTheFrame) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    TmuxSession term(dir.path(), {}, 80, 25, "xterm-256color", "C");
+    ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+    // tmux shows alternate-character-set cells by their codes: l, q, k, x.
+    auto rows = lines(term.text());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 22), "lqqqqq QUELM Ver 1.41 ");
+    EXPECT_EQ(rows[0].back(), 'k');
+    EXPECT_EQ(rows[1].front(), 'x');
+    EXPECT_NE(term.tmux({"capture-pane", "-p", "-e"}).find("\x0elqqqqq\x0f"), std::string::npos);
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0);
+}
+
 TEST(TerminalRun, SignalsEndAtOnceWritingNothing) {
     struct Case {
         const char* label;

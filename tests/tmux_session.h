@@ -118,16 +118,17 @@ inline PaneCells parseColouredPane(const std::string& text) {
 class TmuxSession {
   public:
     // Starts `binary args` in `folder`, in a pane of columns x rows with the
-    // given TERM, from a shell that prints "exit=N" when the editor ends.
+    // given TERM and locale, from a shell that prints "exit=N" when the editor ends.
     TmuxSession(const std::filesystem::path& folder, const std::vector<std::string>& args,
                 int columns = 80, int rows = 25, const std::string& term = "xterm-256color",
-                const char* binary = QUELM_BINARY) {
+                const std::string& locale = "C.UTF-8", const char* binary = QUELM_BINARY) {
         static int sessions = 0;
         socket_ = "quelm-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
         std::string script = (scripts_ / "run.sh").string();
         std::ofstream out(script);
         // The shell outlives a Ctrl-C meant for the editor, to report its status.
-        out << "trap : INT\nunset LC_ALL LC_CTYPE\nexport TERM=" << term << " LANG=C.UTF-8\n"
+        out << "trap : INT\nunset LC_ALL LC_CTYPE\nexport TERM=" << term << " LANG=" << locale
+            << "\n"
             << "sh -c 'echo $$ >\"$0\"; exec \"$@\"' '" << (scripts_ / "pid").string() << "' '"
             << binary << "'";
         for (const std::string& a : args) out << " '" << a << "'";
