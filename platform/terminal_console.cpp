@@ -93,6 +93,9 @@ std::string sgrFor(const CellLook& look) {
 TerminalConsole::TerminalConsole() {
     // No mode is known to be in force until the probe has set one.
     videoMode_ = 0;
+}
+
+void TerminalConsole::takeSignals() {
     struct sigaction action {};
     action.sa_handler = recordSignal;
     sigemptyset(&action.sa_mask);
@@ -120,6 +123,10 @@ TerminalConsole::~TerminalConsole() {
 bool TerminalConsole::start() {
     if (active_) return true;
     if (startFailed_) return false;
+    // Before this the terminal is as the shell left it, and a signal ends
+    // the program the usual way; from here the terminal must be given back.
+    // Taken before curses starts, which would otherwise install its own.
+    takeSignals();
     // The glyphs go out in the user's character set (UTF-8 as a rule).
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";

@@ -18,8 +18,9 @@ struct TerminalSignal {
 
 class TerminalConsole : public ScreenConsole {
   public:
-    // Takes over SIGINT, SIGTERM and SIGHUP (held back until the next key is
-    // awaited). The terminal is left alone until the editor first needs it.
+    // The terminal is left alone until the editor first needs it (the video
+    // probe or a key); from then on SIGINT, SIGTERM and SIGHUP are taken
+    // over, held back until the next key is awaited.
     TerminalConsole();
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
@@ -40,6 +41,7 @@ class TerminalConsole : public ScreenConsole {
 
   private:
     bool start();
+    void takeSignals();
     void present();
     void paintCell(int column, int row, Cell cell);
     short pairFor(int foreground, int background);

@@ -2,6 +2,7 @@
 // it, with colours, real keys, the files written, the exit status and what
 // stays on the terminal after the end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -372,6 +373,17 @@ TEST(TerminalRun, SignalsEndAtOnceWritingNothing) {
         ASSERT_EQ(after.size(), 25u) << c.label << "\n" << term.text();
         EXPECT_EQ(after[24], kBottomBorder) << c.label;
     }
+}
+
+TEST(TerminalRun, CtrlCEndsALoadThatWaits) {
+    TempDir dir;
+    // Opening a FIFO waits for a writer that never comes.
+    ASSERT_EQ(::mkfifo((dir / "SAVEGAME.WLD").c_str(), 0600), 0);
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.editorPid().has_value());
+    term.keys({"C-c"});
+    EXPECT_EQ(term.exitStatus(), 130) << term.text();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
 }
 
 TEST(TerminalRun, FatalErrorBeforeTheFrameStaysReadable) {

@@ -177,17 +177,18 @@ class TmuxSession {
     bool waitForText(const std::string& part) const {
         return waitFor([&](const std::string& t) { return t.find(part) != std::string::npos; });
     }
-    // The editor's exit status, once the shell has printed it; -1 on timeout.
+    // The editor's exit status, once the shell has printed it (after a "^C"
+    // echoed by the terminal, when the editor had not taken it over); -1 on timeout.
     int exitStatus() const {
         std::smatch match;
-        const std::regex line("(^|\n)exit=([0-9]+)\n");
+        const std::regex line("exit=([0-9]+)\n");
         std::string seen;
         if (!waitFor([&](const std::string&) {
                 return std::regex_search(seen = history(), match, line);
             }))
             return -1;
         std::regex_search(seen, match, line);
-        return std::stoi(match[2]);
+        return std::stoi(match[1]);
     }
     // The editor's process id, once it has started.
     std::optional<pid_t> editorPid() const {
