@@ -144,6 +144,10 @@ bool PosixFileAccess::replaceFile(const std::string& path, const std::uint8_t* d
     struct stat old;
     bool hadFile = ::stat(target.c_str(), &old) == 0;
     if (hadFile && !S_ISREG(old.st_mode)) return false;
+    // The rename needs only the folder's write permission, so on its own it
+    // would replace a read-only file. Opening the file for writing, as the
+    // editor always did, refuses that: keep the refusal.
+    if (hadFile && ::access(target.c_str(), W_OK) != 0) return false;
 
     // The temporary file lives in the target's folder, so the rename that
     // puts it in place never crosses file systems and is atomic.
@@ -184,6 +188,7 @@ bool PosixFileAccess::replaceFile(const std::string& path, const std::uint8_t* d
 
     // Make the rename itself durable. File systems that cannot sync a folder
     // say EINVAL; the data is in place all the same.
+    if (fails(FileStep::SyncFolder, target)) return false;
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         if (::fsync(dirFd) != 0 && errno != EINVAL && errno != EROFS) {

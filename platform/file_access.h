@@ -16,8 +16,10 @@ public:
     virtual std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
                                                 std::size_t capacity) = 0;
     // Replaces the whole file with `data` and returns true when it is safely
-    // on disk. On false the file holds what it held before, except when only
-    // the last step, syncing the folder after the rename, failed.
+    // on disk. An existing file that the user may not write is refused, as
+    // opening it for writing would be. On false the file holds what it held
+    // before, except when only the last step, syncing the folder after the
+    // rename, failed.
     virtual bool replaceFile(const std::string& path, const std::uint8_t* data,
                              std::size_t size) = 0;
 };
@@ -30,6 +32,7 @@ enum class FileStep {
     Sync,        // flushing the temporary file to disk
     Close,       // closing it
     Rename,      // putting it in the target's place
+    SyncFolder,  // making the rename durable; the target is then already replaced
 };
 
 // Paths as the editor names them (DOS style, upper case) mapped onto a POSIX

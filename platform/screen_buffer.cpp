@@ -1,5 +1,6 @@
 #include "platform/screen_buffer.h"
 
+#include "platform/checked.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -34,6 +35,7 @@ void ScreenBuffer::poke(unsigned offset, std::uint8_t value) {
 }
 
 void ScreenBuffer::store(int column, int row, std::uint8_t ch, std::uint8_t attr) {
+    QUELM_EXPECTS(column >= 1 && column <= kColumns && row >= 1 && row <= kRows);
     unsigned at = offsetOf(column, row);
     raw_[at] = ch;
     raw_[at + 1] = attr;

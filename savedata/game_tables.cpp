@@ -1,5 +1,7 @@
 #include "savedata/game_tables.h"
 
+#include "platform/checked.h"
+
 // clang-format off
 const std::int8_t CampaignPlan[53] = {
     13, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4,
@@ -12,9 +14,15 @@ const std::int8_t CampaignPlan[53] = {
 const std::int8_t* const CampaignPlanStart[kCampaigns] = {CampaignPlan, CampaignPlan + 14,
                                                           CampaignPlan + 23, CampaignPlan + 33};
 
-int seriesInCampaign(int campaign) { return CampaignPlanStart[campaign][0]; }
+int seriesInCampaign(int campaign) {
+    QUELM_EXPECTS(campaignInTable(campaign));
+    return CampaignPlanStart[campaign][0];
+}
 
-int missionsInSeries(int campaign, int series) { return CampaignPlanStart[campaign][series]; }
+int missionsInSeries(int campaign, int series) {
+    QUELM_EXPECTS(seriesInPlan(campaign, series));
+    return CampaignPlanStart[campaign][series];
+}
 
 bool campaignInTable(int campaign) { return campaign >= 0 && campaign < kCampaigns; }
 
@@ -30,4 +38,7 @@ const char* campaignName(int campaign) {
 
 const char* shipName(int ship) { return ship >= 0 && ship < 11 ? ShipNames[ship] : nullptr; }
 
-const char* aceName(int campaign, int ace) { return AceNames[campaign == 2 ? 1 : 0][ace]; }
+const char* aceName(int campaign, int ace) {
+    QUELM_EXPECTS(ace >= 0 && ace < 4);
+    return AceNames[campaign == 2 ? 1 : 0][ace];
+}

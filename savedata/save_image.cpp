@@ -2,7 +2,17 @@
 
 #include <cstring>
 
+#include "platform/checked.h"
+
+namespace {
+// A field never reaches into the next slot: entry 15 of the navigation table
+// is cut at 20 bytes, and its fields end before that.
+bool insideSlot(std::size_t offset, std::size_t width) { return offset + width <= kSlotSize; }
+std::size_t widthOf(FieldType type) { return type == FieldType::Int16 ? 2 : 1; }
+}  // namespace
+
 int SlotView::get(FieldSpec field) const {
+    QUELM_EXPECTS(insideSlot(field.offset, widthOf(field.type)));
     const std::uint8_t* at = bytes_ + field.offset;
     switch (field.type) {
         case FieldType::Int8:
@@ -16,6 +26,7 @@ int SlotView::get(FieldSpec field) const {
 }
 
 std::string_view SlotView::text(TextSpec field) const {
+    QUELM_EXPECTS(insideSlot(field.offset, field.size));
     const char* at = reinterpret_cast<const char*>(bytes_ + field.offset);
     const void* nul = std::memchr(at, '\0', field.size);
     std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - at)
@@ -24,6 +35,7 @@ std::string_view SlotView::text(TextSpec field) const {
 }
 
 void GameSlot::set(FieldSpec field, int value) {
+    QUELM_EXPECTS(insideSlot(field.offset, widthOf(field.type)));
     std::uint8_t* at = writable() + field.offset;
     at[0] = static_cast<std::uint8_t>(value & 0xFF);
     if (field.type == FieldType::Int16) at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);

@@ -2,14 +2,14 @@
 // on standard input; collects the final screen and the exit status.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include <csignal>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace fixture {
 
@@ -18,8 +18,15 @@ struct ProgramRun {
     std::string output;  // standard output
 };
 
-inline ProgramRun runQuelm(const std::string& folder, const std::vector<std::string>& args,
-                           const std::string& keys, const char* binary = QUELM_BINARY) {
+// The child's exit status when `inChild` refused to set up the run.
+inline constexpr int kChildSetupFailed = 125;
+
+// As runQuelm, with `inChild` run in the child just before the program
+// starts (to lower limits or drop privileges); when it returns false the
+// child ends with kChildSetupFailed.
+inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std::string>& args,
+                               const std::string& keys, const std::function<bool()>& inChild,
+                               const char* binary = QUELM_BINARY) {
     // A run that ends before reading all its keys must not kill the test.
     ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
@@ -33,6 +40,7 @@ inline ProgramRun runQuelm(const std::string& folder, const std::vector<std::str
         ::close(out[0]);
         ::close(out[1]);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (inChild && !inChild()) ::_exit(kChildSetupFailed);
         std::vector<char*> argv{const_cast<char*>(binary)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -52,12 +60,18 @@ inline ProgramRun runQuelm(const std::string& folder, const std::vector<std::str
     ProgramRun result;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+inline ProgramRun runQuelm(const std::string& folder, const std::vector<std::string>& args,
+                           const std::string& keys, const char* binary = QUELM_BINARY) {
+    return runQuelmWith(folder, args, keys, {}, binary);
 }
 
 }  // namespace fixture

@@ -1,0 +1,242 @@
+// The whole editor, in process, on one fuzz input (see fuzz_input.h): the
+// command line, the save file in an in-memory file layer, the keys on an
+// in-memory console. After the run it checks what must hold whatever the
+// file and the keys were; a broken rule stops the program with a report, so
+// the fuzzer keeps the input.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console_io.h"
+#include "driver/main_sequence.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/screen_console.h"
+
+namespace {
+
+[[noreturn]] void broken(const char* rule) {
+    std::fprintf(stderr, "editor_fuzz: broken rule: %s\n", rule);
+    std::abort();
+}
+
+void require(bool holds, const char* rule) {
+    if (!holds) broken(rule);
+}
+
+// The in-memory screen, checked after every operation: the window lies on
+// the screen and the cursor inside the window, so no write can land outside
+// the 80x25 cells.
+class CheckedConsole : public MemoryConsole {
+  public:
+    using MemoryConsole::MemoryConsole;
+    void clearWindow() override { MemoryConsole::clearWindow(), check(); }
+    void textColor(int colour) override { MemoryConsole::textColor(colour), check(); }
+    void textBackground(int colour) override { MemoryConsole::textBackground(colour), check(); }
+    void gotoXY(int column, int row) override { MemoryConsole::gotoXY(column, row), check(); }
+    void window(int left, int top, int right, int bottom) override {
+        MemoryConsole::window(left, top, right, bottom);
+        check();
+    }
+    void putString(const char* text) override { MemoryConsole::putString(text), check(); }
+    void putChar(char c) override { MemoryConsole::putChar(c), check(); }
+    void pokeScreen(unsigned offset, std::uint8_t value) override {
+        MemoryConsole::pokeScreen(offset, value);
+        check();
+    }
+
+  private:
+    void check() const {
+        const ScreenBuffer& s = screen();
+        require(1 <= s.windowLeft() && s.windowLeft() <= s.windowRight() &&
+                    s.windowRight() <= ScreenBuffer::kColumns,
+                "window columns on the screen");
+        require(1 <= s.windowTop() && s.windowTop() <= s.windowBottom() &&
+                    s.windowBottom() <= ScreenBuffer::kRows,
+                "window rows on the screen");
+        require(s.cursorX() >= 1 && s.cursorX() <= s.windowRight() - s.windowLeft() + 1,
+                "cursor column inside the window");
+        require(s.cursorY() >= 1 && s.cursorY() <= s.windowBottom() - s.windowTop() + 1,
+                "cursor row inside the window");
+    }
+};
+
+// The disk, in memory: files by the path the editor names them with, every
+// replace recorded, and one target that can be made to refuse its write.
+class MemoryFiles : public FileAccess {
+  public:
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    struct Write {
+        std::string path;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Write> writes;
+    std::string refuse;
+
+    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
+                                        std::size_t capacity) override {
+        auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        std::size_t n = std::min(capacity, it->second.size());
+        std::copy_n(it->second.begin(), n, into);
+        return n;
+    }
+    bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override {
+        writes.push_back({path, {data, data + size}});
+        if (path == refuse) return false;
+        files[path].assign(data, data + size);
+        return true;
+    }
+};
+
+struct Names {
+    std::vector<std::string> args;
+    std::string savePath, backupPath;
+};
+
+Names namesFor(std::uint8_t options) {
+    switch (options & fuzzinput::kNameMask) {
+        case fuzzinput::kNameWbk:
+            return {{"game.wbk"}, "GAME.WBK", "GAME.WBK"};
+        case fuzzinput::kNameOther:
+            return {{"first", "save1"}, "SAVE1.WLD", "SAVE1.WBK"};
+        case fuzzinput::kNameMissing:
+            return {{"nothere"}, "NOTHERE.WLD", "NOTHERE.WBK"};
+        default:
+            return {{}, "SAVEGAME.WLD", "SAVEGAME.WBK"};
+    }
+}
+
+// Bytes of a slot that some edit may change: the series list and its count
+// (normalisation and F6) and the fields of the pilot display's sections.
+// Everything else, names, ribbons, dateline, navigation table, reserved
+// bytes, must be written back exactly as read.
+std::vector<bool> editableMask() {
+    std::vector<bool> mask(kSlotSize, false);
+    auto mark = [&](FieldSpec f) {
+        mask[f.offset] = true;
+        if (f.type == FieldType::Int16) mask[f.offset + 1u] = true;
+    };
+    for (FieldSpec f : {Slot::campaign, Slot::series, Slot::mission, Slot::victory,
+                        Slot::bronzeStars, Slot::silverStars, Slot::goldStars, Slot::goldenSuns,
+                        Slot::pewterPlanets, Slot::promotion})
+        mark(f);
+    for (int i = 0; i < kAces; ++i) mark(Slot::ace(i));
+    for (int r = 0; r < kRosterRows; ++r)
+        for (FieldSpec f : {Pilot::rank, Pilot::sorties, Pilot::kills, Pilot::code1, Pilot::code2})
+            mark(Pilot::of(r, f));
+    for (int r = 0; r < kLostWords; ++r) mark(Slot::lost(r));
+    return mask;
+}
+
+// The characters of the inner window, row after row, so that a report that
+// wrapped at the window's edge reads as one text.
+std::string windowText(const ScreenBuffer& screen) {
+    std::string text;
+    for (int row = 3; row <= 24; ++row)
+        for (int column = 3; column <= 78; ++column)
+            text += static_cast<char>(screen.cell(column, row).ch);
+    return text;
+}
+
+bool isSeriesByte(std::size_t offset) {
+    return offset == Slot::seriesCount.offset ||
+           (offset >= Slot::seriesList && offset < Slot::seriesList + kSeriesListSize);
+}
+
+void checkChangedBytes(const RunState& state) {
+    static const std::vector<bool> editable = editableMask();
+    for (int game = 0; game < kSlotCount; ++game) {
+        SlotView before = state.pristineImage.slot(game), after = state.workImage.slot(game);
+        for (std::size_t i = 0; i < kSlotSize; ++i) {
+            if (before.bytes()[i] == after.bytes()[i]) continue;
+            require(
+                isSeriesByte(i) || (editable[i] && state.fieldsChanged != 0 && !before.isEmpty()),
+                "only an edit changes a byte, only an editable one, never in an empty game");
+        }
+        int was = before.get(Slot::seriesCount), now = after.get(Slot::seriesCount);
+        require(now == was || now == 0 || (now > 0 && now < was),
+                "a series count is only lowered or set to 0");
+        if (now != was || std::memcmp(before.bytes() + Slot::seriesList,
+                                      after.bytes() + Slot::seriesList, kSeriesListSize) != 0)
+            require(state.seriesChanged != 0 || state.fieldsChanged != 0,
+                    "a changed series list is marked as a change");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzzinput::Decoded input = fuzzinput::decode(data, size);
+    const Names names = namesFor(input.options);
+
+    MemoryFiles files;
+    if ((input.options & fuzzinput::kNameMask) != fuzzinput::kNameMissing)
+        files.files[names.savePath] = input.file;
+    if ((input.options & fuzzinput::kFailMask) == fuzzinput::kFailBackup)
+        files.refuse = names.backupPath;
+    if ((input.options & fuzzinput::kFailMask) == fuzzinput::kFailSave)
+        files.refuse = names.savePath;
+    const std::map<std::string, std::vector<std::uint8_t>> before = files.files;
+
+    CheckedConsole con(input.keys);
+    con.setSupportedModes((input.options & fuzzinput::kNoColour) == 0,
+                          (input.options & fuzzinput::kNoMono) == 0);
+    std::vector<std::string> words{"quelm"};
+    if (input.options & fuzzinput::kAssume) words.push_back("/assume");
+    words.insert(words.end(), names.args.begin(), names.args.end());
+
+    RunState state;
+    int status = -1;
+    try {
+        status = runMainSequence(state, con, files, words);
+        require(status == 0, "a regular end has status 0");
+    } catch (const FatalExit& fatal) {
+        status = fatal.status;
+        require(status == 1, "a fatal end has status 1");
+    }
+
+    // What was read: the file's first 6624 bytes, zero-filled when shorter.
+    SaveImage asRead;
+    std::copy_n(input.file.begin(), std::min(input.file.size(), kImageSize), asRead.bytes.begin());
+    const bool loaded = state.pristineImage == asRead;
+    checkChangedBytes(state);
+
+    const bool changed = state.fieldsChanged != 0 || state.seriesChanged != 0;
+    if (!changed) require(files.writes.empty(), "nothing is written when nothing changed");
+    if (!files.writes.empty()) {
+        require(loaded, "only a loaded file is saved");
+        const std::vector<std::uint8_t> pristine(state.pristineImage.bytes.begin(),
+                                                 state.pristineImage.bytes.end());
+        const std::vector<std::uint8_t> work(state.workImage.bytes.begin(),
+                                             state.workImage.bytes.end());
+        require(files.writes[0].path == names.backupPath && files.writes[0].data == pristine,
+                "the backup, the file as read, is written first");
+        if (files.refuse == names.backupPath)
+            require(files.writes.size() == 1, "a refused backup stops the save");
+        else
+            require(files.writes.size() == 2 && files.writes[1].path == names.savePath &&
+                        files.writes[1].data == work,
+                    "then the edited data to the save file");
+    }
+    if (!files.refuse.empty() && !files.writes.empty()) {
+        require(status == 1, "a refused write is a fatal end");
+        require(windowText(con.screen()).find("FATAL ERROR:  Unable to save changes") !=
+                    std::string::npos,
+                "a refused write is reported");
+        if (names.savePath != names.backupPath)
+            require(files.files[names.savePath] == before.at(names.savePath),
+                    "a failed save leaves the save file as it was");
+    }
+    if (status == 0) {
+        const ScreenBuffer& s = con.screen();
+        require(s.windowLeft() == 1 && s.windowTop() == 1 && s.windowRight() == 80 &&
+                    s.windowBottom() == 25 && s.cursorX() == 1 && s.cursorY() == 25,
+                "a regular end leaves the whole screen as window, cursor at row 25");
+    }
+    return 0;
+}

@@ -1,0 +1,149 @@
+// The built binary against a disk that really refuses the save: a folder
+// the user may not write, read-only files, a folder standing where a file
+// must go, and a file-size limit that stops the write part-way. Each run
+// ends with "Unable to save changes" and status 1, leaves the save file
+// exactly as it was and no temporary file behind.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "run_quelm.h"
+#include "save_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::TempDir;
+
+// Permission bits stop a write only for a user who is not root; a test that
+// runs as root makes its runs as the unprivileged user "nobody".
+constexpr uid_t kNobody = 65534;
+
+bool dropPrivileges() {
+    if (::geteuid() != 0) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+// The inner window's text, rows joined, from the headless dump, so that a
+// report wrapped at the window's edge reads whole.
+std::string windowText(const std::string& dump) {
+    const std::string side = "│ ", right = " │";
+    std::string text;
+    std::size_t at = 0;
+    while (at < dump.size()) {
+        std::size_t nl = dump.find('\n', at);
+        std::string line = dump.substr(at, nl - at);
+        at = nl + 1;
+        if (line.size() >= side.size() + right.size() && line.starts_with(side) &&
+            line.ends_with(right))
+            text += line.substr(side.size(), line.size() - side.size() - right.size());
+    }
+    return text;
+}
+
+// A file whose series list the load trims, so ESC saves without any edit.
+SaveImage trimmedOnLoad() {
+    SaveImage image = fixture::emptyImage();
+    GameSlot slot = fixture::occupy(image, 0, "Refused", 1, 2, 0);
+    slot.set(Slot::seriesCount, 2);
+    slot.set(Slot::seriesEntry(0), 4);
+    slot.set(Slot::seriesEntry(1), 1);
+    return image;
+}
+
+void expectRefusedSave(const fixture::ProgramRun& run, const std::string& label) {
+    EXPECT_EQ(run.status, 1) << label << "\n" << run.output;
+    EXPECT_NE(windowText(run.output).find("FATAL ERROR:  Unable to save changes"),
+              std::string::npos)
+        << label << "\n"
+        << run.output;
+}
+
+TEST(DiskFailure, PermissionsAsAnOrdinaryUser) {
+    struct Case {
+        const char* label;
+        fs::perms folder;
+        fs::perms save;
+        std::optional<fs::perms> oldBackup;  // a backup file from an earlier save
+        bool backupWritten;                  // the backup step completes before the refusal
+    };
+    using P = fs::perms;
+    const P rw = P::owner_read | P::owner_write | P::group_read | P::others_read;
+    const P ro = P::owner_read | P::group_read | P::others_read;
+    const P openFolder = P::all;
+    const P closedFolder =
+        P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
+    const Case cases[] = {
+        {"folder without write permission", closedFolder, rw, std::nullopt, false},
+        {"read-only save file", openFolder, ro, std::nullopt, true},
+        {"read-only backup file", openFolder, rw, ro, false},
+    };
+    const SaveImage image = trimmedOnLoad();
+    const std::vector<std::uint8_t> oldBackup(kImageSize, 0x42);
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", image);
+        fs::permissions(dir / "SAVEGAME.WLD", c.save);
+        std::vector<std::string> expectedEntries{"SAVEGAME.WLD"};
+        if (c.oldBackup) {
+            fixture::writeFile(dir / "SAVEGAME.WBK", oldBackup);
+            fs::permissions(dir / "SAVEGAME.WBK", *c.oldBackup);
+        }
+        if (c.oldBackup || c.backupWritten)
+            expectedEntries.insert(expectedEntries.begin(), "SAVEGAME.WBK");
+        fs::permissions(dir.path(), c.folder);
+
+        auto run = fixture::runQuelmWith(dir.path(), {}, "\x1b", dropPrivileges);
+        if (run.status == fixture::kChildSetupFailed)
+            GTEST_SKIP()
+                << "cannot run as an unprivileged user here, and root writes regardless of "
+                   "permission bits";
+        expectRefusedSave(run, c.label);
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.label;
+        if (c.oldBackup) {
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), oldBackup) << c.label;
+        } else if (c.backupWritten) {
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image)) << c.label;
+        }
+        EXPECT_EQ(dir.entries(), expectedEntries) << c.label << ": no temporary file is left";
+    }
+}
+
+TEST(DiskFailure, AFolderWhereTheBackupMustGo) {
+    TempDir dir;
+    const SaveImage image = trimmedOnLoad();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    fs::create_directory(dir / "SAVEGAME.WBK");
+    auto run = fixture::runQuelm(dir.path(), {}, "\x1b");
+    expectRefusedSave(run, "folder at the backup path");
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+    EXPECT_TRUE(fs::is_directory(dir / "SAVEGAME.WBK"));
+    EXPECT_TRUE(fs::is_empty(dir / "SAVEGAME.WBK"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
+}
+
+TEST(DiskFailure, AFileSizeLimitStopsTheWritePartWay) {
+    TempDir dir;
+    const SaveImage image = trimmedOnLoad();
+    const std::vector<std::uint8_t> oldBackup(kImageSize, 0x42);
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    fixture::writeFile(dir / "SAVEGAME.WBK", oldBackup);
+    // Room for part of the 6624 bytes: the first write stops short, the next
+    // one fails with EFBIG instead of killing the program with SIGXFSZ.
+    auto limit = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit size{4000, 4000};
+        return ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+    };
+    auto run = fixture::runQuelmWith(dir.path(), {}, "\x1b", limit);
+    expectRefusedSave(run, "file-size limit");
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), oldBackup);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
+}
+
+}  // namespace
