@@ -1,7 +1,6 @@
 // The built binary, driven headless: keys on standard input, the final
 // screen on standard output, the files and the exit status checked.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "run_quelm.h"
@@ -53,13 +52,15 @@ TEST(HeadlessRun, SummaryScreenAsText) {
     EXPECT_EQ(run.status, 0);
     auto rows = lines(run.output);
     ASSERT_EQ(rows.size(), 25u) << run.output;
-    EXPECT_EQ(rows[0], "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐");
+    EXPECT_EQ(rows[0],
+              "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐");
     EXPECT_EQ(rows[3], framed("                           Saved Game Summary"));
     EXPECT_EQ(rows[5], framed("Game   Game Name            Campaign         Series     Mission"));
     EXPECT_EQ(rows[7], framed(" 0     Vega run             Vega                3          2"));
     EXPECT_EQ(rows[8], framed(" 1     g                    Empty Game"));
     EXPECT_EQ(rows[21], framed("Press 0-7      to view data for corresponding game"));
-    EXPECT_EQ(rows[24], "└──────── SAVEGAME.WLD ────────────────────────────────────────────────────────┘");
+    EXPECT_EQ(rows[24],
+              "└──────── SAVEGAME.WLD ────────────────────────────────────────────────────────┘");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
 }
 
@@ -107,7 +108,11 @@ TEST(HeadlessRun, FatalEndsAndKeyboardEnd) {
     const Case cases[] = {
         {"missing file", false, {}, kEsc, "FATAL ERROR:  Unable to open SAVEGAME.WLD"},
         {"bad switch", true, {"-zap"}, kEsc, "FATAL ERROR:  Invalid input supplied:  -ZAP"},
-        {"keys run out", true, {}, "", "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐"},
+        {"keys run out",
+         true,
+         {},
+         "",
+         "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -122,7 +127,8 @@ TEST(HeadlessRun, FatalEndsAndKeyboardEnd) {
     auto run = runQuelm(dir.path(), {}, "PP");
     EXPECT_EQ(run.status, 1);
     // Written at the cursor, after the highlighted line, and wrapped.
-    EXPECT_NE(run.output.find("FATAL ERROR:  │\n│  Keyboard input ended"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("FATAL ERROR:  │\n│  Keyboard input ended"), std::string::npos)
+        << run.output;
 }
 
 TEST(HeadlessRun, AssumeAndManyArgumentsAndNonAsciiNames) {
@@ -133,8 +139,78 @@ TEST(HeadlessRun, AssumeAndManyArgumentsAndNonAsciiNames) {
     args.push_back("/a");
     auto run = runQuelm(dir.path(), args, kEsc);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"\xC3\xA9T\xC3\xA9.WBK", "\xC3\xA9T\xC3\xA9.WLD"}))
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"\xC3\xA9T\xC3\xA9.WBK", "\xC3\xA9T\xC3\xA9.WLD"}))
         << "normalisation made a save, with its backup";
+}
+
+// The output with its line breaks taken out, for reports that wrap at the
+// screen's edge before the frame is drawn.
+std::string unwrapped(const std::string& output) {
+    std::string text;
+    for (char c : output)
+        if (c != '\n') text += c;
+    return text;
+}
+
+TEST(HeadlessRun, HostileCommandLines) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string file;  // the save file in the folder, or empty for none
+        int status;
+        std::string shown;  // found in the unwrapped output; all of it after a fatal start
+    };
+    const std::string huge(100000, 'q');
+    std::vector<std::string> manyFiles;
+    for (int i = 0; i < 10000; ++i) manyFiles.push_back("missing" + std::to_string(i));
+    manyFiles.push_back("found");
+    const std::string longName(200, 'l');
+    const Case cases[] = {
+        // Carried whole, cut only by the 199 characters of the report.
+        {"100,000-character file name",
+         {huge},
+         "",
+         1,
+         "FATAL ERROR:  Unable to open " + std::string(199 - 15, 'Q')},
+        {"100,000-character switch",
+         {"/" + huge},
+         "SAVEGAME.WLD",
+         1,
+         "FATAL ERROR:  Invalid input supplied:  /" + std::string(199 - 26, 'Q')},
+        {"10,000 file names, the last counts", manyFiles, "found.wld", 0, " FOUND.WLD "},
+        {"a 200-character name that exists",
+         {longName},
+         longName + ".wld",
+         0,
+         " ..." + std::string(32, 'L') + ".WLD "},
+        {"bytes above 0x7F in a switch",
+         {"/\xE9\xFF"},
+         "SAVEGAME.WLD",
+         1,
+         "FATAL ERROR:  Invalid input supplied:  /Θ\u00A0"},
+        {"bytes above 0x7F in a name", {"\xFF\x80z"}, "\xFF\x80z.wld", 0, " \u00A0ÇZ.WLD "},
+        {"only /", {"/"}, "SAVEGAME.WLD", 0, " SAVEGAME.WLD "},
+        {"only -", {"-"}, "SAVEGAME.WLD", 0, " SAVEGAME.WLD "},
+        // Not a switch, so a file name: the empty name with ".WLD" appended.
+        {"an empty argument", {""}, "SAVEGAME.WLD", 1, "FATAL ERROR:  Unable to open .WLD"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveImage image = fixture::emptyImage();
+        occupy(image, 0, "Vega run", 0, 3, 1);
+        if (!c.file.empty()) fixture::writeImage(dir / c.file, image);
+        auto run = runQuelm(dir.path(), c.args, kEsc);
+        EXPECT_EQ(run.status, c.status) << c.label << "\n" << run.output;
+        if (c.status == 1) {
+            EXPECT_EQ(unwrapped(run.output), c.shown) << c.label;
+        } else {
+            EXPECT_NE(unwrapped(run.output).find(c.shown), std::string::npos)
+                << c.label << ": expected " << c.shown << "\n"
+                << run.output;
+        }
+        EXPECT_EQ(dir.entries().size(), c.file.empty() ? 0u : 1u) << c.label << ": nothing written";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/screen_buffer.h"
 #include "savedata/save_image.h"
 
 namespace fixture {
@@ -58,7 +59,8 @@ inline std::vector<std::uint8_t> bytesOf(const SaveImage& image) {
 
 inline void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
 }
 
 inline void writeImage(const std::filesystem::path& path, const SaveImage& image) {
@@ -72,9 +74,10 @@ inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelm-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quelm-test-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         path_ = ::mkdtemp(name.data());
@@ -98,13 +101,42 @@ public:
         return names;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
+// Paths on the command line are relative (an absolute one is a switch), so an
+// in-process run on real files happens with its folder as working directory.
+class InFolder {
+  public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+// The inner window's characters (screen columns 3-78, rows 3-24) row after
+// row, so that a report wrapped at the window's edge reads as one text.
+inline std::string windowText(const ScreenBuffer& screen) {
+    std::string text;
+    for (int row = 3; row <= 24; ++row)
+        for (int column = 3; column <= 78; ++column)
+            text += static_cast<char>(screen.cell(column, row).ch);
+    return text;
+}
+
 // A file layer in memory whose writes can be made to fail.
 class FakeFiles : public FileAccess {
-public:
+  public:
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::string failWritesTo;
     std::vector<std::string> writes;

@@ -13,33 +13,9 @@
 
 namespace {
 
+using fixture::InFolder;
 using fixture::TempDir;
-
-// Paths on the command line are relative (an absolute one is a switch), so
-// the run happens with the temporary folder as working directory.
-class InFolder {
-  public:
-    explicit InFolder(const std::filesystem::path& folder)
-        : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-    }
-
-  private:
-    std::filesystem::path previous_;
-};
-
-// The inner window's characters row after row, so a wrapped report reads whole.
-std::string windowText(const ScreenBuffer& screen) {
-    std::string text;
-    for (int row = 3; row <= 24; ++row)
-        for (int column = 3; column <= 78; ++column)
-            text += static_cast<char>(screen.cell(column, row).ch);
-    return text;
-}
+using fixture::windowText;
 
 // A file whose series list the load trims, so ESC saves without any edit.
 SaveImage trimmedOnLoad() {
