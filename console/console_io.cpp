@@ -7,6 +7,13 @@ namespace {
 constexpr int kFormatBuffer = 200;
 }
 
+std::string fieldText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown)
+        if (c == '\a' || c == '\b' || c == '\n' || c == '\r') c = ' ';
+    return shown;
+}
+
 void conPuts(Console& con, const char* text) {
     char piece[kFormatBuffer];
     while (text != nullptr && *text != '\0') {

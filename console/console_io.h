@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
+#include <string_view>
 
 #include "platform/console.h"
 
@@ -12,6 +14,12 @@
 struct FatalExit {
     int status = 1;
 };
+
+// A text field of the save file as the screens show it: its bytes stand for
+// glyphs, so the four that the console would act on instead of showing (bell,
+// backspace, line feed, carriage return) become blanks. A damaged name thus
+// stays in its place on the screen and cannot move, wrap or scroll the rest.
+std::string fieldText(std::string_view text);
 
 // Writes text at the cursor; each newline is written as newline, carriage return.
 void conPuts(Console& con, const char* text);

@@ -111,7 +111,7 @@ void drawSummaryLine(const RunState& state, Console& con, int game, int backgrou
     con.textBackground(background);
     con.textColor(kWhite);
     con.gotoXY(1, game + 6);
-    conPrintf(con, " %1d     %-16s", game, std::string(slot.text(Slot::gameName)).c_str());
+    conPrintf(con, " %1d     %-16s", game, fieldText(slot.text(Slot::gameName)).c_str());
     if (slot.isEmpty()) {
         conPrintf(con, "     Empty Game                         ");
         return;

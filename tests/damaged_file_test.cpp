@@ -120,6 +120,10 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveASave) {
         {"game name without NUL", 0,
          [](GameSlot s) { setBytes(s, Slot::gameName.offset, Slot::gameName.size, 'N'); },
          summaryLine(0, std::string(18, 'N'), "Vega", "3", "2")},
+        // Bytes the console would act on are shown as blanks, in place.
+        {"game name with control bytes", 0,
+         [](GameSlot s) { fixture::setText(s, Slot::gameName, "Mo\a\b\n\r\n\n\nrning\n"); },
+         summaryLine(0, "Mo       rning ", "Vega", "3", "2")},
         {"pilot names without NUL", 0,
          [](GameSlot s) {
              for (int row = 0; row < kRosterRows; ++row)
@@ -151,6 +155,9 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveASave) {
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         Outcome out = run(files, "\x1b");
         EXPECT_EQ(out.status, 0) << c.label;
+        EXPECT_EQ(fixture::lines(out.screen).at(3).find("Saved Game Summary"), 31u)
+            << c.label << ": nothing moved the summary\n"
+            << out.screen;
         EXPECT_NE(out.screen.find("│ " + c.line + " "), std::string::npos)
             << c.label << ": expected\n"
             << c.line << "\n"
