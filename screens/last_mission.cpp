@@ -63,7 +63,7 @@ int showLastMission(const RunState& state, Console& con, int game) {
     con.clearWindow();
     const char* campaign = campaignName(slot.get(Slot::campaign));
     conPrintf(con, "%1d)  %-17.17s   %-18s  Series %2d  Mission %1d\n", game,
-              std::string(slot.text(Slot::gameName)).c_str(), campaign ? campaign : "Unknown",
+              fieldText(slot.text(Slot::gameName)).c_str(), campaign ? campaign : "Unknown",
               slot.get(Slot::series), slot.get(Slot::mission) + 1);
     const char* ship = shipName(slot.get(Slot::lastShip));
     conPrintf(con, "%-8.8s                Kill Points %4d    Eject  %2d\n\n",

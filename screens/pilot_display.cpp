@@ -179,7 +179,7 @@ void drawPilotHeader(RunState& state, Console& con, int game) {
     con.gotoXY(15, 1);
     conPrintf(con, "%5d", game);
     con.gotoXY(26, 1);
-    conPrintf(con, "%-16.16s", std::string(slot.text(Slot::gameName)).c_str());
+    conPrintf(con, "%-16.16s", fieldText(slot.text(Slot::gameName)).c_str());
     con.gotoXY(51, 1);
     if (slot.isEmpty()) {
         state.slotEmpty = 1;
@@ -201,8 +201,8 @@ void drawRoster(const RunState& state, Console& con, int game) {
         con.textColor(kWhite);
         con.gotoXY(1, 13 + row);
         conPrintf(con, "     %-13s %-13s",
-                  std::string(slot.text(Pilot::of(row, Pilot::namePart1))).c_str(),
-                  std::string(slot.text(Pilot::of(row, Pilot::namePart2))).c_str());
+                  fieldText(slot.text(Pilot::of(row, Pilot::namePart1))).c_str(),
+                  fieldText(slot.text(Pilot::of(row, Pilot::namePart2))).c_str());
         for (int section : kRosterSections)
             drawField(state, con, game, section, row, kNormalFieldColour);
     }

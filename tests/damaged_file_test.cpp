@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <tuple>
 
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
 #include "platform/screen_console.h"
 #include "save_builder.h"
+#include "screen_check.h"
 
 namespace {
 
@@ -79,12 +82,53 @@ void setBytes(GameSlot slot, std::uint16_t offset, std::size_t count, std::uint8
     std::memset(const_cast<std::uint8_t*>(slot.bytes()) + offset, value, count);
 }
 
-TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveASave) {
+// Text expected at a window position of a screen.
+struct Shown {
+    int row, column;
+    std::string text;
+};
+
+// Where the campaign, series and mission stand after the edit script;
+// nothing when the script's edits are all refused.
+struct Placed {
+    int campaign, series, mission;
+};
+
+std::string ext(char scan) {
+    return std::string(1, '\0') + scan;
+}
+const std::string kEsc = "\x1b", kF2 = ext('<'), kDown = ext('P'), kRight = ext('M');
+// On the pilot display, from the campaign field: a step up of the campaign,
+// of the series and of the mission.
+const std::string kEditScript = "+" + kDown + "+" + kDown + "+";
+
+std::string repeat(const std::string& keys, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += keys;
+    return out;
+}
+
+std::string viewRow1(int game, const std::string& name, const std::string& campaign,
+                     const std::string& series, const std::string& mission) {
+    auto pad = [](std::string text, std::size_t width) {
+        return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+    };
+    std::string s = series.size() < 2 ? " " + series : series;
+    return std::to_string(game) + ")  " + pad(name, 17) + "   " + pad(campaign, 18) + "  Series " +
+           s + "  Mission " + mission;
+}
+
+TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveEditsAndASave) {
     struct Case {
         const char* label;
         int game;
         std::function<void(GameSlot)> damage;
-        std::string line;  // the game's summary line
+        std::string line;              // the game's summary line
+        std::vector<Shown> pilot;      // on its pilot display
+        std::vector<Shown> view;       // on its last-mission view
+        std::optional<Placed> placed;  // after kEditScript
+        std::string moreKeys = {};     // after kEditScript
+        std::function<void(GameSlot)> moreEdits = {};
     };
     auto field = [](FieldSpec f, int value) { return [f, value](GameSlot s) { s.set(f, value); }; };
     auto alpha = [](const std::string& campaign, const std::string& series,
@@ -94,50 +138,201 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveASave) {
     auto gamma = [](const std::string& campaign) {
         return summaryLine(2, "Gamma", campaign, "2", "1");
     };
+    const std::string plain = alpha("Vega", "3", "2");
+    const Shown vegaPilot{3, 1, "Vega              "};
+    const Shown unknownPilot{3, 1, "Unknown           "};
+    const std::vector<Shown> alphaView{{1, 1, viewRow1(0, "Alpha", "Vega", "3", "2")},
+                                       {2, 1, "Hornet  "}};
+    const Placed edited{1, 4, 2};  // what the script makes of the undamaged game 0
+    auto navRow = [](const std::string& label, const std::string& status) {
+        return label + status + "    0         0         0";
+    };
     std::vector<Case> cases = {
-        {"campaign 4", 0, field(Slot::campaign, 4), alpha("Unknown", "3", "2")},
-        {"campaign -1", 0, field(Slot::campaign, -1), alpha("Unknown", "3", "2")},
-        {"campaign 4 later", 2, field(Slot::campaign, 4), gamma("Unknown")},
-        {"campaign -1 later", 2, field(Slot::campaign, -1), gamma("Unknown")},
-        {"campaign 100 later", 2, field(Slot::campaign, 100), gamma("Unknown")},
-        {"campaign 32767", 2, field(Slot::campaign, 32767), gamma("Unknown")},
-        {"series 0", 0, field(Slot::series, 0), alpha("Vega", "0", "2")},
-        {"series -3", 0, field(Slot::series, -3), alpha("Vega", "-3", "2")},
-        {"series 99", 0, field(Slot::series, 99), alpha("Vega", "99", "2")},
-        {"mission -1", 0, field(Slot::mission, -1), alpha("Vega", "3", "0")},
-        {"mission 50", 0, field(Slot::mission, 50), alpha("Vega", "3", "51")},
-        {"mission -128", 0, field(Slot::mission, -128), alpha("Vega", "3", "-127")},
-        {"rank 6", 0, field(Pilot::of(0, Pilot::rank), 6), alpha("Vega", "3", "2")},
-        {"rank -1", 0, field(Pilot::of(8, Pilot::rank), -1), alpha("Vega", "3", "2")},
-        {"lastShip 11", 0, field(Slot::lastShip, 11), alpha("Vega", "3", "2")},
-        {"lastShip -1", 0, field(Slot::lastShip, -1), alpha("Vega", "3", "2")},
-        // The count is not walked past the list's 8 entries, and the load
-        // leaves a list it cannot walk alone.
-        {"seriesCount 9", 0, field(Slot::seriesCount, 9), alpha("Vega", "3", "2")},
-        {"seriesCount 127", 0, field(Slot::seriesCount, 127), alpha("Vega", "3", "2")},
-        {"seriesCount -1", 0, field(Slot::seriesCount, -1), alpha("Vega", "3", "2")},
+        {"campaign 4",
+         0,
+         field(Slot::campaign, 4),
+         alpha("Unknown", "3", "2"),
+         {unknownPilot},
+         {{1, 1, viewRow1(0, "Alpha", "Unknown", "3", "2")}},
+         std::nullopt},
+        {"campaign -1",
+         0,
+         field(Slot::campaign, -1),
+         alpha("Unknown", "3", "2"),
+         {unknownPilot},
+         {{1, 1, viewRow1(0, "Alpha", "Unknown", "3", "2")}},
+         Placed{0, 4, 2}},
+        {"campaign 4 later",
+         2,
+         field(Slot::campaign, 4),
+         gamma("Unknown"),
+         {unknownPilot},
+         {{1, 1, viewRow1(2, "Gamma", "Unknown", "2", "1")}},
+         std::nullopt},
+        {"campaign -1 later",
+         2,
+         field(Slot::campaign, -1),
+         gamma("Unknown"),
+         {unknownPilot},
+         {{1, 1, viewRow1(2, "Gamma", "Unknown", "2", "1")}},
+         Placed{0, 3, 1}},
+        {"campaign 100 later",
+         2,
+         field(Slot::campaign, 100),
+         gamma("Unknown"),
+         {unknownPilot},
+         {{1, 1, viewRow1(2, "Gamma", "Unknown", "2", "1")}},
+         std::nullopt},
+        {"campaign 32767",
+         2,
+         field(Slot::campaign, 32767),
+         gamma("Unknown"),
+         {unknownPilot},
+         {{1, 1, viewRow1(2, "Gamma", "Unknown", "2", "1")}},
+         std::nullopt},
+        // A series below 1 or beyond the campaign's restarts the campaign.
+        {"series 0",
+         0,
+         field(Slot::series, 0),
+         alpha("Vega", "0", "2"),
+         {{4, 15, "    0"}},
+         {{1, 1, viewRow1(0, "Alpha", "Vega", "0", "2")}},
+         Placed{1, 2, 1}},
+        {"series -3",
+         0,
+         field(Slot::series, -3),
+         alpha("Vega", "-3", "2"),
+         {{4, 15, "   -3"}},
+         {{1, 1, viewRow1(0, "Alpha", "Vega", "-3", "2")}},
+         Placed{1, 2, 1}},
+        {"series 99",
+         0,
+         field(Slot::series, 99),
+         alpha("Vega", "99", "2"),
+         {{4, 15, "   99"}},
+         {{1, 1, viewRow1(0, "Alpha", "Vega", "99", "2")}},
+         Placed{1, 2, 1}},
+        // A mission below 0 stays through the campaign and series steps; the
+        // mission step is the exact sum within the series' missions.
+        {"mission -1",
+         0,
+         field(Slot::mission, -1),
+         alpha("Vega", "3", "0"),
+         {{5, 15, "    0"}},
+         {{1, 1, viewRow1(0, "Alpha", "Vega", "3", "0")}},
+         Placed{1, 4, 0}},
+        {"mission 50",
+         0,
+         field(Slot::mission, 50),
+         alpha("Vega", "3", "51"),
+         {{5, 15, "   51"}},
+         {{1, 1, viewRow1(0, "Alpha", "Vega", "3", "51")}},
+         Placed{1, 4, 1}},
+        {"mission -128",
+         0,
+         field(Slot::mission, -128),
+         alpha("Vega", "3", "-127"),
+         {{5, 15, " -127"}},
+         {{1, 1, viewRow1(0, "Alpha", "Vega", "3", "-127")}},
+         Placed{1, 4, -128}},
+        // Rank steps stay within 0-4: from 6 every step is refused.
+        {"rank 6",
+         0,
+         field(Pilot::of(0, Pilot::rank), 6),
+         plain,
+         {{13, 1, "????"}},
+         alphaView,
+         edited,
+         kRight + kRight + kRight + "+-/*"},
+        {"rank -1",
+         0,
+         field(Pilot::of(8, Pilot::rank), -1),
+         plain,
+         {{21, 1, "????"}},
+         alphaView,
+         edited,
+         kRight + kRight + kRight + repeat(kDown, 8) + "+",
+         field(Pilot::of(8, Pilot::rank), 0)},
+        {"lastShip 11",
+         0,
+         field(Slot::lastShip, 11),
+         plain,
+         {vegaPilot},
+         {{2, 1, "Unknown "}},
+         edited},
+        {"lastShip -1",
+         0,
+         field(Slot::lastShip, -1),
+         plain,
+         {vegaPilot},
+         {{2, 1, "Unknown "}},
+         edited},
+        // Not walked past the list's 8 entries; the load leaves such a list
+        // alone, and an edit that clears it clears all 8 entries.
+        {"seriesCount 9",
+         0,
+         field(Slot::seriesCount, 9),
+         plain,
+         {{6, 15, "    9"}},
+         alphaView,
+         edited},
+        {"seriesCount 127",
+         0,
+         field(Slot::seriesCount, 127),
+         plain,
+         {{6, 15, "  127"}},
+         alphaView,
+         edited},
+        {"seriesCount -1",
+         0,
+         field(Slot::seriesCount, -1),
+         plain,
+         {{6, 15, "   -1"}},
+         alphaView,
+         edited},
         // Shown up to the end of the field and no further.
-        {"game name without NUL", 0,
+        {"game name without NUL",
+         0,
          [](GameSlot s) { setBytes(s, Slot::gameName.offset, Slot::gameName.size, 'N'); },
-         summaryLine(0, std::string(18, 'N'), "Vega", "3", "2")},
+         summaryLine(0, std::string(18, 'N'), "Vega", "3", "2"),
+         {{1, 26, std::string(16, 'N') + "          "}},
+         {{1, 1, viewRow1(0, std::string(17, 'N'), "Vega", "3", "2")}},
+         edited},
         // Bytes the console would act on are shown as blanks, in place.
-        {"game name with control bytes", 0,
+        {"game name with control bytes",
+         0,
          [](GameSlot s) { fixture::setText(s, Slot::gameName, "Mo\a\b\n\r\n\n\nrning\n"); },
-         summaryLine(0, "Mo       rning ", "Vega", "3", "2")},
-        {"pilot names without NUL", 0,
+         summaryLine(0, "Mo       rning ", "Vega", "3", "2"),
+         {{1, 26, "Mo       rning  "}},
+         {{1, 1, viewRow1(0, "Mo       rning ", "Vega", "3", "2")}},
+         edited},
+        {"pilot names without NUL",
+         0,
          [](GameSlot s) {
              for (int row = 0; row < kRosterRows; ++row)
                  setBytes(s, Pilot::of(row, Pilot::namePart1).offset, 28, 'p');
          },
-         alpha("Vega", "3", "2")},
-        {"navigation types 5 up and -2", 0,
+         plain,
+         {{13, 6, std::string(14, 'p') + " " + std::string(14, 'p') + "  "},
+          {21, 6, std::string(14, 'p') + " " + std::string(14, 'p') + "  "}},
+         alphaView,
+         edited},
+        {"navigation types 5 up and -2",
+         0,
          [](GameSlot s) {
              const int types[kNavPoints] = {5,  6,    7,     8,     100,   1000, 4096, -2,
                                             -3, -100, 30000, 32766, 32767, 9,    -2,   5};
              for (int n = 0; n < kNavPoints; ++n) s.set(Nav::of(n, Nav::type), types[n]);
          },
-         alpha("Vega", "3", "2")},
-        {"statuses 8 to 255", 0,
+         plain,
+         {vegaPilot},
+         {{6, 1, navRow("Code  5            ", "Missed     ")},
+          {13, 1, navRow("Code -2            ", "Missed     ")},
+          {18, 1, navRow("Code 32767            ", "Missed     ")},
+          {21, 1, navRow("Code  5            ", "Missed     ")}},
+         edited},
+        {"statuses 8 to 255",
+         0,
          [](GameSlot s) {
              const int statuses[kNavPoints] = {8,  9,   10,  15,  16,  31,  32,  63,
                                                64, 100, 127, 128, 200, 254, 255, 8};
@@ -146,14 +341,22 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveASave) {
                  s.set(Nav::of(n, Nav::status), statuses[n]);
              }
          },
-         alpha("Vega", "3", "2")},
+         plain,
+         {vegaPilot},
+         {{6, 1, navRow("NAV          1     ", "")},
+          {7, 1, navRow("VIVOV'I ZIDA       ", "")},
+          {20, 1, navRow("ENEMY              ", "")},
+          {21, 1, navRow("NAV          4     ", "")}},
+         edited},
     };
     for (const Case& c : cases) {
         SaveImage image = baseImage();
         c.damage(image.slot(c.game));
+
+        // The summary, and ESC: the file back byte for byte.
         FakeFiles files;
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
-        Outcome out = run(files, "\x1b");
+        Outcome out = run(files, kEsc);
         EXPECT_EQ(out.status, 0) << c.label;
         EXPECT_EQ(fixture::lines(out.screen).at(3).find("Saved Game Summary"), 31u)
             << c.label << ": nothing moved the summary\n"
@@ -166,6 +369,52 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveASave) {
             << c.label;
         EXPECT_EQ(files.files["SAVEGAME.WBK"], fixture::bytesOf(image)) << c.label;
         EXPECT_EQ(files.files["SAVEGAME.WLD"], fixture::bytesOf(afterTrim(image))) << c.label;
+
+        // The pilot display, the last-mission view, edits and ESC twice.
+        const std::string keys =
+            std::to_string(c.game) + kF2 + kEsc + kEditScript + c.moreKeys + kEsc + kEsc;
+        std::vector<std::vector<std::string>> seen;
+        fixture::WatchedConsole con(keys);
+        con.watcher = [&](const fixture::WatchedConsole& at, std::size_t keyIndex) {
+            // Key 1 is read on the pilot display, key 3 on the view.
+            if (keyIndex != 1 && keyIndex != 3) return;
+            std::vector<std::string> rows;
+            for (int row = 1; row <= 22; ++row) rows.push_back(fixture::windowRow(at, row));
+            seen.push_back(rows);
+        };
+        FakeFiles edits;
+        edits.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+        RunState state;
+        int status = 0;
+        try {
+            status = runMainSequence(state, con, edits, {"quelm"});
+        } catch (const FatalExit& fatal) {
+            status = fatal.status;
+        }
+        EXPECT_EQ(status, 0) << c.label;
+        ASSERT_EQ(seen.size(), 2u) << c.label;
+        for (const auto& [shown, rows, screen] :
+             {std::tuple{&c.pilot, &seen[0], "pilot display"},
+              std::tuple{&c.view, &seen[1], "last-mission view"}})
+            for (const Shown& s : *shown)
+                EXPECT_EQ(rows->at(static_cast<std::size_t>(s.row - 1))
+                              .substr(static_cast<std::size_t>(s.column - 1), s.text.size()),
+                          s.text)
+                    << c.label << ", " << screen << " row " << s.row;
+
+        SaveImage expected = image;
+        GameSlot slot = expected.slot(c.game);
+        if (c.placed) {
+            slot.set(Slot::campaign, c.placed->campaign);
+            slot.set(Slot::series, c.placed->series);
+            slot.set(Slot::mission, c.placed->mission);
+            slot.set(Slot::victory, 0);
+            slot.set(Slot::seriesCount, 0);
+        }
+        if (c.moreEdits) c.moreEdits(slot);
+        EXPECT_EQ(edits.files["SAVEGAME.WBK"], fixture::bytesOf(image)) << c.label;
+        EXPECT_EQ(edits.files["SAVEGAME.WLD"], fixture::bytesOf(afterTrim(expected)))
+            << c.label << ": only the edited fields changed";
     }
 }
 
