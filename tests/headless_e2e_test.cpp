@@ -160,17 +160,13 @@ TEST(HeadlessRun, HostileCommandLines) {
     manyFiles.push_back("found");
     const std::string longName(200, 'l');
     const Case cases[] = {
-        // Carried whole, cut only by the 199 characters of the report.
+        // Carried whole, cut only by the 199 characters of the report (a
+        // switch as long is in the command-line unit tests).
         {"100,000-character file name",
          {huge},
          "",
          1,
          "FATAL ERROR:  Unable to open " + std::string(199 - 15, 'Q')},
-        {"100,000-character switch",
-         {"/" + huge},
-         "SAVEGAME.WLD",
-         1,
-         "FATAL ERROR:  Invalid input supplied:  /" + std::string(199 - 26, 'Q')},
         {"10,000 file names, the last counts", manyFiles, "found.wld", 0, " FOUND.WLD "},
         {"a 200-character name that exists",
          {longName},
