@@ -143,6 +143,35 @@ std::string windowText(const ScreenBuffer& screen) {
     return text;
 }
 
+// A regular end always leaves from the summary, and its fixed text must
+// stand where it was drawn: nothing in a game, a name with control bytes
+// included, may move, wrap or scroll it.
+void checkSummaryInPlace(const ScreenBuffer& screen) {
+    auto windowRow = [&](int row) {
+        std::string text;
+        for (int column = 3; column <= 78; ++column)
+            text += static_cast<char>(screen.cell(column, row + 2).ch);
+        return text;
+    };
+    auto padded = [](std::string text) { return text + std::string(76 - text.size(), ' '); };
+    static const char* const kFixedRows[][2] = {
+        {"2", "                           Saved Game Summary"},
+        {"4", "Game   Game Name            Campaign         Series     Mission"},
+        {"15", "Press <CR>     to view data for selected game"},
+        {"16", "Press <ESC>    to exit and save any changes"},
+        {"17", "Press <F10>    to quit without saving"},
+        {"18", "Press <UP Arr> for the previous summary line"},
+        {"19", "Press <DN Arr> for the next summary line"},
+        {"20", "Press 0-7      to view data for corresponding game"},
+    };
+    for (const auto& fixed : kFixedRows)
+        require(windowRow(std::atoi(fixed[0])) == padded(fixed[1]),
+                "the summary's fixed text stands in place");
+    for (int game = 0; game < kSlotCount; ++game)
+        require(windowRow(game + 6).compare(0, 7, " " + std::to_string(game) + "     ") == 0,
+                "each game's summary line starts in its row");
+}
+
 bool isSeriesByte(std::size_t offset) {
     return offset == Slot::seriesCount.offset ||
            (offset >= Slot::seriesList && offset < Slot::seriesList + kSeriesListSize);
@@ -237,6 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(s.windowLeft() == 1 && s.windowTop() == 1 && s.windowRight() == 80 &&
                     s.windowBottom() == 25 && s.cursorX() == 1 && s.cursorY() == 25,
                 "a regular end leaves the whole screen as window, cursor at row 25");
+        checkSummaryInPlace(s);
     }
     return 0;
 }
