@@ -28,6 +28,47 @@ void require(bool holds, const char* rule) {
     if (!holds) broken(rule);
 }
 
+// Window row `row` (1-22) as code page 437 bytes.
+std::string windowRow(const ScreenBuffer& screen, int row) {
+    std::string text;
+    for (int column = 3; column <= 78; ++column)
+        text += static_cast<char>(screen.cell(column, row + 2).ch);
+    return text;
+}
+
+bool textAt(const std::string& row, int column, const char* text) {
+    return row.compare(static_cast<std::size_t>(column - 1), std::strlen(text), text) == 0;
+}
+
+// While the pilot display waits for a key: its labels stand where they were
+// drawn, and exactly one field, the one under the cursor, is light green on
+// blue (none on an empty game, whose fields are not drawn).
+void checkPilotDisplay(const ScreenBuffer& screen) {
+    static const char kHeading[] =
+        "     Pilot                        Sorties  Kills  Code1  Code2  Status";
+    if (!textAt(windowRow(screen, 1), 1, "Game") || !textAt(windowRow(screen, 12), 1, kHeading))
+        return;  // another screen
+    static const char* const kLabels[][2] = {
+        {"", "Bronze Star"},        {"Series", "Silver Star"},
+        {"Mission", "Gold   Star"}, {"Series Count", "Pewter Planet"},
+        {"Dateline", "Golden Sun"}, {"Victory", "Promotion"},
+    };
+    for (int i = 0; i < 6; ++i) {
+        std::string row = windowRow(screen, 3 + i);
+        require(textAt(row, 1, kLabels[i][0]) && textAt(row, 26, kLabels[i][1]),
+                "the pilot display's labels stand in place");
+    }
+    constexpr std::uint8_t kCursorAttr = 0x1A;  // light green on blue
+    int runs = 0;
+    for (int row = 1; row <= 22; ++row)
+        for (int column = 1; column <= 76; ++column)
+            if (screen.cell(column + 2, row + 2).attr == kCursorAttr &&
+                (column == 1 || screen.cell(column + 1, row + 2).attr != kCursorAttr))
+                ++runs;
+    const bool empty = textAt(windowRow(screen, 1), 51, "EMPTY BED");
+    require(runs == (empty ? 0 : 1), "one field under the cursor on the pilot display");
+}
+
 // The in-memory screen, checked after every operation: the window lies on
 // the screen and the cursor inside the window, so no write can land outside
 // the 80x25 cells.
@@ -47,6 +88,10 @@ class CheckedConsole : public MemoryConsole {
     void pokeScreen(unsigned offset, std::uint8_t value) override {
         MemoryConsole::pokeScreen(offset, value);
         check();
+    }
+    int readKey() override {
+        checkPilotDisplay(screen());
+        return MemoryConsole::readKey();
     }
 
   private:
@@ -147,12 +192,6 @@ std::string windowText(const ScreenBuffer& screen) {
 // stand where it was drawn: nothing in a game, a name with control bytes
 // included, may move, wrap or scroll it.
 void checkSummaryInPlace(const ScreenBuffer& screen) {
-    auto windowRow = [&](int row) {
-        std::string text;
-        for (int column = 3; column <= 78; ++column)
-            text += static_cast<char>(screen.cell(column, row + 2).ch);
-        return text;
-    };
     auto padded = [](std::string text) { return text + std::string(76 - text.size(), ' '); };
     static const char* const kFixedRows[][2] = {
         {"2", "                           Saved Game Summary"},
@@ -165,11 +204,12 @@ void checkSummaryInPlace(const ScreenBuffer& screen) {
         {"20", "Press 0-7      to view data for corresponding game"},
     };
     for (const auto& fixed : kFixedRows)
-        require(windowRow(std::atoi(fixed[0])) == padded(fixed[1]),
+        require(windowRow(screen, std::atoi(fixed[0])) == padded(fixed[1]),
                 "the summary's fixed text stands in place");
     for (int game = 0; game < kSlotCount; ++game)
-        require(windowRow(game + 6).compare(0, 7, " " + std::to_string(game) + "     ") == 0,
-                "each game's summary line starts in its row");
+        require(
+            windowRow(screen, game + 6).compare(0, 7, " " + std::to_string(game) + "     ") == 0,
+            "each game's summary line starts in its row");
 }
 
 bool isSeriesByte(std::size_t offset) {
