@@ -435,10 +435,16 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
     struct Case {
         const char* label;
         std::size_t length;
+        std::string first, last;  // the summary lines of games 0 and 7 at the end
     };
+    const std::string zeroGame7 = summaryLine(7, "", "Vega", "0", "1");
+    const std::string emptyGame7 = " 7     g                    Empty Game";
     const Case cases[] = {
-        {"0 bytes", 0},       {"1 byte", 1},        {"6623 bytes", 6623},
-        {"6625 bytes", 6625}, {"10 MB", 10u << 20},
+        {"0 bytes", 0, summaryLine(0, "", "Secret Missions", "1", "1"), zeroGame7},
+        {"1 byte", 1, summaryLine(0, "A", "Secret Missions", "1", "1"), zeroGame7},
+        {"6623 bytes", 6623, summaryLine(0, "Alpha", "Vega", "3", "2"), emptyGame7},
+        {"6625 bytes", 6625, summaryLine(0, "Alpha", "Vega", "3", "2"), emptyGame7},
+        {"10 MB", 10u << 20, summaryLine(0, "Alpha", "Vega", "3", "2"), emptyGame7},
     };
     const SaveImage base = baseImage();
     for (const Case& c : cases) {
@@ -447,12 +453,15 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
         file.resize(c.length, 0xEE);
         SaveImage asRead;
         std::copy_n(file.begin(), std::min(file.size(), kImageSize), asRead.bytes.begin());
+        // A file cut before game 5's series list holds nothing that the load
+        // trims; there a step of game 0's campaign makes the change to save.
+        const bool trims = c.length >= kSlotSize * kTrimmedGame + Slot::seriesList + 3;
 
         fixture::TempDir dir;
         fixture::writeFile(dir / "savegame.wld", file);
         fixture::InFolder inside(dir.path());
         PosixFileAccess disk;
-        MemoryConsole con("\x1b");
+        MemoryConsole con(trims ? kEsc : "0+" + kEsc + kEsc);
         RunState state;
         int status = 0;
         try {
@@ -463,15 +472,24 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
         EXPECT_EQ(status, 0) << c.label;
         EXPECT_EQ(state.pristineImage, asRead)
             << c.label << ": zero-filled, or the first 6624 bytes";
-        // A file cut before game 5's series list holds nothing that the load trims.
-        const bool trims = c.length >= kSlotSize * kTrimmedGame + Slot::seriesList + 3;
-        if (!trims) {
-            EXPECT_EQ(dir.entries(), std::vector<std::string>{"savegame.wld"}) << c.label;
-            EXPECT_EQ(fixture::readFile(dir / "savegame.wld"), file) << c.label;
-            continue;
+        const std::string screen = con.screen().dumpText();
+        EXPECT_NE(screen.find("│ " + c.first + " "), std::string::npos) << c.label << "\n"
+                                                                        << screen;
+        EXPECT_NE(screen.find("│ " + c.last + " "), std::string::npos) << c.label << "\n" << screen;
+
+        SaveImage expected = asRead;
+        if (trims) {
+            expected = afterTrim(asRead);
+        } else {
+            // Campaign 1, and the series below 1 restarts it.
+            GameSlot slot = expected.slot(0);
+            slot.set(Slot::campaign, 1);
+            slot.set(Slot::series, 1);
+            slot.set(Slot::mission, 0);
         }
-        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(asRead)) << c.label;
-        EXPECT_EQ(fixture::readFile(dir / "savegame.wld"), fixture::bytesOf(afterTrim(asRead)))
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(asRead))
+            << c.label << ": the file as read, 6624 bytes";
+        EXPECT_EQ(fixture::readFile(dir / "savegame.wld"), fixture::bytesOf(expected))
             << c.label << ": the full 6624 bytes, nothing beyond";
     }
 }
