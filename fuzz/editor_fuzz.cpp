@@ -90,11 +90,17 @@ class CheckedConsole : public MemoryConsole {
         check();
     }
     int readKey() override {
-        checkPilotDisplay(screen());
+        // Only a screen that changed since the last key needs a new look.
+        if (screen().generation() != checkedGeneration_) {
+            checkPilotDisplay(screen());
+            checkedGeneration_ = screen().generation();
+        }
         return MemoryConsole::readKey();
     }
 
   private:
+    unsigned long checkedGeneration_ = ~0ul;
+
     void check() const {
         const ScreenBuffer& s = screen();
         require(1 <= s.windowLeft() && s.windowLeft() <= s.windowRight() &&
