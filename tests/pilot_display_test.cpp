@@ -206,7 +206,7 @@ TEST(DrawField, SignedBytesMissionPlusOneAndColourOnlyChanges) {
 TEST(FieldStorage, EveryFieldOfTheMapAndNothingElse) {
     struct Case {
         int section, row;
-        std::optional<FieldSpec> spec;
+        std::optional<FieldSpec> storage;
     };
     const Case cases[] = {
         {0, 0, Slot::campaign},
@@ -234,11 +234,11 @@ TEST(FieldStorage, EveryFieldOfTheMapAndNothingElse) {
         {0, -1, std::nullopt},
     };
     for (const Case& c : cases) {
-        std::optional<FieldSpec> spec = fieldStorage(c.section, c.row);
-        ASSERT_EQ(spec.has_value(), c.spec.has_value()) << c.section << "," << c.row;
-        if (spec) {
-            EXPECT_EQ(spec->offset, c.spec->offset) << c.section << "," << c.row;
-            EXPECT_EQ(spec->type, c.spec->type) << c.section << "," << c.row;
+        std::optional<FieldSpec> storage = fieldStorage(c.section, c.row);
+        ASSERT_EQ(storage.has_value(), c.storage.has_value()) << c.section << "," << c.row;
+        if (storage) {
+            EXPECT_EQ(storage->offset, c.storage->offset) << c.section << "," << c.row;
+            EXPECT_EQ(storage->type, c.storage->type) << c.section << "," << c.row;
         }
     }
 }
