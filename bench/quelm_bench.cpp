@@ -1,0 +1,221 @@
+// In-process costs of the editor's work, on the in-memory screen and an
+// in-memory file layer: loading, drawing, single keys and a long session.
+// Keys are DOS key codes, as the front ends hand them on ("\0P" is Down).
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console_io.h"
+#include "driver/main_sequence.h"
+#include "driver/run_state.h"
+#include "platform/file_access.h"
+#include "platform/screen_console.h"
+#include "savedata/save_file.h"
+#include "screens/frame_summary.h"
+
+namespace {
+
+const std::string kSavePath = "DEMO.WLD";
+const std::vector<std::string> kWords = {"quelm", "DEMO.WLD"};
+
+const std::string kDown("\0P", 2);
+const std::string kUp("\0H", 2);
+// F10 and the answer to "Changes will be lost, Exit?", which the demo file's
+// load-time trim of a series list makes the editor ask.
+const std::string kQuit = std::string("\0D", 2) + "Y";
+
+// The demo save file of tools/make_demo_save, made once per run of the bench.
+std::vector<std::uint8_t> demoBytes() {
+    char pattern[] = "/tmp/quelm-bench-XXXXXX";
+    const char* folder = ::mkdtemp(pattern);
+    if (folder == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    std::string file = std::string(folder) + "/DEMO.WLD";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(QUELM_DEMO_TOOL, QUELM_DEMO_TOOL, file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    std::filesystem::remove_all(folder);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.empty())
+        throw std::runtime_error("make_demo_save failed");
+    return bytes;
+}
+
+const std::vector<std::uint8_t>& demoFile() {
+    static const std::vector<std::uint8_t> bytes = demoBytes();
+    return bytes;
+}
+
+// The file layer in memory: the demo file to read, writes kept.
+class MemoryFiles : public FileAccess {
+  public:
+    MemoryFiles() { files_[kSavePath] = demoFile(); }
+    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
+                                        std::size_t capacity) override {
+        auto it = files_.find(path);
+        if (it == files_.end()) return std::nullopt;
+        std::size_t n = std::min(capacity, it->second.size());
+        std::copy_n(it->second.begin(), n, into);
+        return n;
+    }
+    bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override {
+        files_[path].assign(data, data + size);
+        return true;
+    }
+
+  private:
+    std::map<std::string, std::vector<std::uint8_t>> files_;
+};
+
+// A console whose keys are timed one step at a time: after a lead-in that
+// brings the editor to the screen under test, each iteration of the
+// benchmark is one step of `steps`, taken in turn. The editor asking for the
+// key after a step means the step has been answered in full, so that is where
+// the iteration ends. When the benchmark has enough iterations the keys run
+// out, which ends the run through the editor's fatal "keyboard ended" path.
+class SteppedKeys : public ScreenConsole {
+  public:
+    SteppedKeys(benchmark::State& state, std::string leadIn, std::vector<std::string> steps)
+        : state_(state), pending_(std::move(leadIn)), steps_(std::move(steps)) {}
+
+    int readKey() override {
+        if (next_ < pending_.size()) return static_cast<unsigned char>(pending_[next_++]);
+        if (done_ || !state_.KeepRunning()) {
+            done_ = true;
+            return kNoMoreKeys;
+        }
+        pending_ = steps_[step_++ % steps_.size()];
+        next_ = 1;
+        return static_cast<unsigned char>(pending_[0]);
+    }
+
+  private:
+    benchmark::State& state_;
+    std::string pending_;
+    std::size_t next_ = 0;
+    std::vector<std::string> steps_;
+    std::size_t step_ = 0;
+    bool done_ = false;
+};
+
+// Runs the editor on the demo file until it ends or its keys do; true for
+// a regular end.
+bool runEditor(Console& con) {
+    RunState state;
+    MemoryFiles files;
+    try {
+        runMainSequence(state, con, files, kWords);
+        return true;
+    } catch (const FatalExit&) {
+        return false;  // the keys ran out: the end of every stepped run
+    }
+}
+
+// The state of a run just after start-up: loaded, frame drawn, normalised.
+RunState loadedState(Console& con) {
+    RunState state;
+    MemoryFiles files;
+    state.savePath = kSavePath;
+    if (!loadSaveFile(files, kSavePath, state.workImage, state.pristineImage))
+        throw std::runtime_error("demo file not loaded");
+    drawFrame(state, con);
+    normaliseSeriesLists(state.workImage);
+    return state;
+}
+
+// Shows the time per key beside the time per iteration.
+void perKey(benchmark::State& bench, std::size_t keysPerIteration) {
+    bench.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(keysPerIteration),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void loadAndNormalise(benchmark::State& bench) {
+    MemoryFiles files;
+    RunState state;
+    for (auto _ : bench) {
+        loadSaveFile(files, kSavePath, state.workImage, state.pristineImage);
+        benchmark::DoNotOptimize(normaliseSeriesLists(state.workImage));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(loadAndNormalise);
+
+void drawSummaryScreen(benchmark::State& bench) {
+    MemoryConsole con;
+    RunState state = loadedState(con);
+    for (auto _ : bench) {
+        drawSummary(state, con);
+        benchmark::DoNotOptimize(con.screen().bytes());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(drawSummaryScreen);
+
+// The whole run of "start, draw the summary, F10" without the process.
+void startDrawSummaryQuit(benchmark::State& bench) {
+    for (auto _ : bench) {
+        MemoryConsole con(kQuit);
+        if (!runEditor(con)) bench.SkipWithError("the run did not end with F10");
+        benchmark::DoNotOptimize(con.screen().bytes());
+    }
+}
+BENCHMARK(startDrawSummaryQuit);
+
+// One key on the summary: the highlight moves between two lines.
+void summaryCursorMove(benchmark::State& bench) {
+    SteppedKeys con(bench, "", {kDown, kUp});
+    runEditor(con);
+    perKey(bench, 1);
+}
+BENCHMARK(summaryCursorMove);
+
+// A fixed pseudo-random mix of the keys the summary answers, without the
+// keys that leave it, then F10: a long session in which most keys draw.
+std::string mixedKeys(std::size_t count) {
+    const std::string choices[] = {kDown, kUp, kDown, kUp, "+", "-", "x", "\r", "3", "0"};
+    std::string keys;
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        keys += choices[(seed >> 16) % std::size(choices)];
+    }
+    return keys + kQuit;
+}
+
+constexpr std::size_t kSessionKeys = 10000;
+
+void headlessSession(benchmark::State& bench) {
+    const std::string keys = mixedKeys(kSessionKeys);
+    for (auto _ : bench) {
+        MemoryConsole con(keys);
+        if (!runEditor(con) || con.keysLeft() > 1)
+            bench.SkipWithError("the session did not end with its last keys");
+        benchmark::DoNotOptimize(con.screen().bytes());
+    }
+    perKey(bench, kSessionKeys);
+}
+BENCHMARK(headlessSession)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

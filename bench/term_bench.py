@@ -1,0 +1,891 @@
+#!/usr/bin/env python3
+"""Terminal-output benchmark: runs full-screen programs under an 80x25
+pseudo-terminal (TERM=xterm-256color), feeds each the same fixed key script
+as an xterm would send it, and records what it writes back: bytes and time to
+the first complete frame, bytes, cells and latency for every key, peak
+resident memory, wake-ups while idle, and (with --callgrind) instructions
+from start to exit and per cursor move. The editor is measured beside a
+minimal ncursesw program (the floor) and any peers named on the command line,
+and each target is printed as a ratio to its anchor.
+
+Only the standard library is used. Everything the programs write is fed to a
+small terminal emulator of our own, which keeps the screen, answers the few
+queries a terminal answers, and counts which cells every key's output
+touched, so that "one paint" and "only the changed cells" can be checked.
+
+Usage:
+  term_bench.py --demo-tool build/make_demo_save [--runs 5] [--callgrind]
+                NAME=COMMAND ...
+COMMAND is split like a shell line; {file} stands for a fresh copy of the
+demo save file in the program's own temporary folder (a relative name, so
+that the editor does not take it for a switch). The key profile is chosen by
+NAME (quelm, minimal_curses, hexedit, vim); any other name gets the keys as
+they are and is stopped with SIGTERM if the quit keys do not end it.
+"""
+
+import argparse
+import codecs
+import fcntl
+import os
+import select
+import shlex
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+COLUMNS, ROWS = 80, 25
+SAVE_NAME = "DEMO.WLD"
+
+# ---------------------------------------------------------------------------
+# A small terminal emulator: enough of xterm for what curses programs send.
+
+DEFAULT_ATTR = (None, None, False, False, False, False, False)  # fg bg bold dim ul blink rev
+DEC_GRAPHICS = {
+    "j": "\u2518", "k": "\u2510", "l": "\u250c", "m": "\u2514", "n": "\u253c",
+    "q": "\u2500", "t": "\u251c", "u": "\u2524", "v": "\u2534", "w": "\u252c",
+    "x": "\u2502", "a": "\u2592", "`": "\u25c6", "~": "\u00b7", "0": "\u2588",
+    "f": "\u00b0", "g": "\u00b1", "h": "\u2592", "y": "\u2264", "z": "\u2265",
+}
+
+
+def visible(cell):
+    """What a cell shows: a blank's foreground and text styles do not show."""
+    ch, attr = cell
+    fg, bg, bold, dim, ul, blink, rev = attr
+    if ch == " " and not rev and not ul:
+        return (" ", bg)
+    return cell
+
+
+class Screen:
+    def __init__(self):
+        self.cells = [[(" ", DEFAULT_ATTR)] * COLUMNS for _ in range(ROWS)]
+        self.x = self.y = 0
+        self.attr = DEFAULT_ATTR
+        self.wrap_pending = False
+        self.autowrap = True
+        self.insert_mode = False
+        self.app_cursor = False  # DECCKM: arrows as ESC O A
+        self.top, self.bottom = 0, ROWS - 1
+        self.saved = (0, 0, DEFAULT_ATTR)
+        self.g = ["B", "B"]  # G0, G1 charsets
+        self.shift = 0
+        self.last_char = " "
+        self.state = "ground"
+        self.seq = ""
+        self.decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
+        self.replies = b""
+        self.queries = 0
+        self.bells = 0
+        self.mark()
+
+    # Counting, from one mark to the next.
+    def mark(self):
+        self.text_writes = {}  # (x, y) -> printable characters written there
+        self.erased = set()  # cells blanked by an erase
+        self.erased_after_text = 0  # cells blanked after text was put on them
+        self.scrolls = 0
+
+    def snapshot(self):
+        return [[visible(c) for c in row] for row in self.cells]
+
+    # Input.
+    def feed(self, data):
+        for ch in self.decoder.decode(data):
+            self.step(ch)
+        replies, self.replies = self.replies, b""
+        return replies
+
+    def step(self, ch):
+        state = self.state
+        if state == "ground":
+            if ch == "\x1b":
+                self.state, self.seq = "esc", ""
+            elif ch < " " or ch == "\x7f":
+                self.control(ch)
+            else:
+                self.put(ch)
+        elif state == "esc":
+            if ch == "[":
+                self.state, self.seq = "csi", ""
+            elif ch == "]":
+                self.state, self.seq = "osc", ""
+            elif ch in "P_^X":
+                self.state, self.seq = "string", ""
+            elif ch in "()":
+                self.state, self.seq = "charset", ch
+            elif ch in " #%":
+                self.state = "esc_skip"
+            else:
+                self.state = "ground"
+                self.escape(ch)
+        elif state == "esc_skip":
+            self.state = "ground"
+        elif state == "charset":
+            self.g[0 if self.seq == "(" else 1] = ch
+            self.state = "ground"
+        elif state == "csi":
+            if "@" <= ch <= "~":
+                self.state = "ground"
+                self.csi(self.seq, ch)
+            elif ch == "\x1b":
+                self.state, self.seq = "esc", ""
+            else:
+                self.seq += ch
+        elif state in ("osc", "string"):
+            if ch == "\x07" and state == "osc":
+                self.state = "ground"
+            elif ch == "\x1b":
+                self.state = "string_esc"
+            else:
+                self.seq += ch
+        elif state == "string_esc":
+            self.state = "ground"  # ESC \ ends the string
+            if ch != "\\":
+                self.step(ch)
+
+    def control(self, ch):
+        if ch == "\r":
+            self.x, self.wrap_pending = 0, False
+        elif ch in "\n\x0b\x0c":
+            self.linefeed()
+        elif ch == "\b":
+            if self.wrap_pending:
+                self.wrap_pending = False
+            elif self.x > 0:
+                self.x -= 1
+        elif ch == "\t":
+            self.x = min(COLUMNS - 1, (self.x // 8 + 1) * 8)
+            self.wrap_pending = False
+        elif ch == "\x07":
+            self.bells += 1
+        elif ch == "\x0e":
+            self.shift = 1
+        elif ch == "\x0f":
+            self.shift = 0
+
+    def escape(self, ch):
+        if ch == "7":
+            self.saved = (self.x, self.y, self.attr)
+        elif ch == "8":
+            self.x, self.y, self.attr = self.saved
+            self.wrap_pending = False
+        elif ch == "D":
+            self.linefeed()
+        elif ch == "E":
+            self.x = 0
+            self.linefeed()
+        elif ch == "M":
+            if self.y == self.top:
+                self.scroll(-1)
+            elif self.y > 0:
+                self.y -= 1
+        elif ch == "c":
+            self.__init__()
+        # ESC = and ESC > (keypad modes) change nothing the benchmark sends.
+
+    def linefeed(self):
+        self.wrap_pending = False
+        if self.y == self.bottom:
+            self.scroll(1)
+        elif self.y < ROWS - 1:
+            self.y += 1
+
+    def blank(self):
+        return (" ", (None, self.attr[1], False, False, False, False, False))
+
+    def scroll(self, n):
+        """Scrolls the region up by n (down when negative)."""
+        self.scrolls += 1
+        region = self.cells[self.top : self.bottom + 1]
+        for _ in range(abs(n)):
+            if n > 0:
+                region.pop(0)
+                region.append([self.blank()] * COLUMNS)
+            else:
+                region.pop()
+                region.insert(0, [self.blank()] * COLUMNS)
+        self.cells[self.top : self.bottom + 1] = region
+
+    def put(self, ch):
+        charset = self.g[self.shift]
+        if charset == "0":
+            ch = DEC_GRAPHICS.get(ch, ch)
+        if self.wrap_pending and self.autowrap:
+            self.x = 0
+            self.linefeed()
+        row = self.cells[self.y]
+        if self.insert_mode:
+            row.insert(self.x, None)
+            row.pop()
+            for x in range(self.x + 1, COLUMNS):
+                self.text_writes[(x, self.y)] = self.text_writes.get((x, self.y), 0)
+        row[self.x] = (ch, self.attr)
+        key = (self.x, self.y)
+        self.text_writes[key] = self.text_writes.get(key, 0) + 1
+        self.last_char = ch
+        if self.x == COLUMNS - 1:
+            self.wrap_pending = True
+        else:
+            self.x += 1
+
+    def erase(self, y, x0, x1):
+        blank = self.blank()
+        for x in range(x0, x1):
+            if (x, y) in self.text_writes:
+                self.erased_after_text += 1
+            self.cells[y][x] = blank
+            self.erased.add((x, y))
+
+    def csi(self, seq, final):
+        private = seq[:1] if seq[:1] in "?>=<" else ""
+        body = seq[len(private) :]
+        try:
+            params = [int(p) if p else 0 for p in body.replace(":", ";").split(";")] if body else []
+        except ValueError:
+            params = []
+
+        def arg(i, default=1):
+            v = params[i] if i < len(params) else 0
+            return v if v else default
+
+        if private:
+            if final in "hl":
+                on = final == "h"
+                for p in params:
+                    if p == 1:
+                        self.app_cursor = on
+                    elif p == 7:
+                        self.autowrap = on
+                    elif p in (47, 1047, 1049):
+                        self.erase_all()
+            elif final == "c" and private == ">":
+                self.queries += 1
+                self.replies += b"\x1b[>41;330;0c"
+            return
+        self.wrap_pending = False if final not in "mtn" else self.wrap_pending
+        if final in "Hf":
+            self.y = min(ROWS - 1, arg(0) - 1)
+            self.x = min(COLUMNS - 1, arg(1) - 1)
+        elif final == "A":
+            self.y = max(self.top if self.y >= self.top else 0, self.y - arg(0))
+        elif final in "Be":
+            self.y = min(self.bottom if self.y <= self.bottom else ROWS - 1, self.y + arg(0))
+        elif final in "Ca":
+            self.x = min(COLUMNS - 1, self.x + arg(0))
+        elif final == "D":
+            self.x = max(0, self.x - arg(0))
+        elif final == "E":
+            self.y, self.x = min(ROWS - 1, self.y + arg(0)), 0
+        elif final == "F":
+            self.y, self.x = max(0, self.y - arg(0)), 0
+        elif final in "G`":
+            self.x = min(COLUMNS - 1, arg(0) - 1)
+        elif final == "d":
+            self.y = min(ROWS - 1, arg(0) - 1)
+        elif final == "J":
+            mode = arg(0, 0)
+            if mode == 0:
+                self.erase(self.y, self.x, COLUMNS)
+                for y in range(self.y + 1, ROWS):
+                    self.erase(y, 0, COLUMNS)
+            elif mode == 1:
+                for y in range(0, self.y):
+                    self.erase(y, 0, COLUMNS)
+                self.erase(self.y, 0, self.x + 1)
+            else:
+                self.erase_all()
+        elif final == "K":
+            mode = arg(0, 0)
+            if mode == 0:
+                self.erase(self.y, self.x, COLUMNS)
+            elif mode == 1:
+                self.erase(self.y, 0, self.x + 1)
+            else:
+                self.erase(self.y, 0, COLUMNS)
+        elif final == "X":
+            self.erase(self.y, self.x, min(COLUMNS, self.x + arg(0)))
+        elif final == "b":
+            for _ in range(arg(0)):
+                self.put(self.last_char)
+        elif final == "@":
+            row = self.cells[self.y]
+            for _ in range(arg(0)):
+                row.insert(self.x, self.blank())
+                row.pop()
+            for x in range(self.x, COLUMNS):
+                self.erased.add((x, self.y))
+        elif final == "P":
+            row = self.cells[self.y]
+            for _ in range(arg(0)):
+                row.pop(self.x)
+                row.append(self.blank())
+            for x in range(self.x, COLUMNS):
+                self.erased.add((x, self.y))
+        elif final in "LM":
+            if self.top <= self.y <= self.bottom:
+                saved_top, self.top = self.top, self.y
+                self.scroll(-arg(0) if final == "L" else arg(0))
+                self.top = saved_top
+        elif final == "S":
+            self.scroll(arg(0))
+        elif final == "T":
+            self.scroll(-arg(0))
+        elif final == "r":
+            self.top = arg(0) - 1
+            self.bottom = min(ROWS - 1, arg(1, ROWS) - 1)
+            self.x = self.y = 0
+        elif final == "m":
+            self.sgr(params or [0])
+        elif final in "hl":
+            if 4 in params:
+                self.insert_mode = final == "h"
+        elif final == "n":
+            self.queries += 1
+            if arg(0) == 6:
+                self.replies += b"\x1b[%d;%dR" % (self.y + 1, self.x + 1)
+            elif arg(0) == 5:
+                self.replies += b"\x1b[0n"
+        elif final == "c":
+            self.queries += 1
+            self.replies += b"\x1b[?64;1;2;6;22c"
+        # t (window operations), s, u, q and the rest change no cell.
+
+    def erase_all(self):
+        for y in range(ROWS):
+            self.erase(y, 0, COLUMNS)
+
+    def sgr(self, params):
+        fg, bg, bold, dim, ul, blink, rev = self.attr
+        i = 0
+        while i < len(params):
+            p = params[i]
+            if p == 0:
+                fg, bg, bold, dim, ul, blink, rev = DEFAULT_ATTR
+            elif p == 1:
+                bold = True
+            elif p == 2:
+                dim = True
+            elif p == 4:
+                ul = True
+            elif p == 5:
+                blink = True
+            elif p == 7:
+                rev = True
+            elif p == 22:
+                bold = dim = False
+            elif p == 24:
+                ul = False
+            elif p == 25:
+                blink = False
+            elif p == 27:
+                rev = False
+            elif 30 <= p <= 37:
+                fg = p - 30
+            elif 90 <= p <= 97:
+                fg = p - 90 + 8
+            elif p == 39:
+                fg = None
+            elif 40 <= p <= 47:
+                bg = p - 40
+            elif 100 <= p <= 107:
+                bg = p - 100 + 8
+            elif p == 49:
+                bg = None
+            elif p in (38, 48) and i + 1 < len(params):
+                if params[i + 1] == 5 and i + 2 < len(params):
+                    colour = params[i + 2]
+                    i += 2
+                elif params[i + 1] == 2 and i + 4 < len(params):
+                    colour = tuple(params[i + 2 : i + 5])
+                    i += 4
+                else:
+                    colour = None
+                if p == 38:
+                    fg = colour
+                else:
+                    bg = colour
+            i += 1
+        self.attr = (fg, bg, bold, dim, ul, blink, rev)
+
+    def text(self):
+        return "\n".join("".join(c[0] for c in row).rstrip() for row in self.cells).rstrip()
+
+
+# ---------------------------------------------------------------------------
+# Keys as xterm sends them; the arrows follow the cursor-key mode in force.
+
+
+def key_bytes(name, screen):
+    arrows = {"Up": "A", "Down": "B", "Right": "C", "Left": "D"}
+    if name in arrows:
+        return ("\x1bO" if screen.app_cursor else "\x1b[").encode() + arrows[name].encode()
+    fixed = {
+        "PgDn": b"\x1b[6~", "PgUp": b"\x1b[5~", "F1": b"\x1bOP", "F2": b"\x1bOQ",
+        "F10": b"\x1b[21~", "ESC": b"\x1b", "Enter": b"\r", "Ctrl-C": b"\x03",
+    }
+    if name in fixed:
+        return fixed[name]
+    return name.encode()
+
+
+# The script: (label, kind, key). Moves walk the editor's pilot display from
+# the campaign field through the medals and the aces into the roster, so that
+# the edits land on a pilot's kills; PgDn goes to an empty game and then to a
+# full one.
+SCRIPT = [
+    ("open game 1", "open", "1"),
+    ("Down", "move", "Down"), ("Down", "move", "Down"), ("Up", "move", "Up"),
+    ("Right", "move", "Right"), ("Down", "move", "Down"), ("Right", "move", "Right"),
+    ("Right", "move", "Right"), ("Right", "move", "Right"), ("Right", "move", "Right"),
+    ("Down", "move", "Down"), ("Left", "move", "Left"), ("Right", "move", "Right"),
+    ("+", "edit", "+"), ("*", "edit", "*"), ("-", "edit", "-"), ("/", "edit", "/"),
+    ("PgDn to an empty game", "PgDn", "PgDn"), ("PgDn to a full game", "PgDn", "PgDn"),
+    ("F1", "F1", "F1"), ("ESC from help", "ESC", "ESC"),
+    ("F2", "F2", "F2"), ("ESC from the view", "ESC", "ESC"),
+    ("ESC to the summary", "ESC", "ESC"),
+]
+
+# Per program: the keys that stand for each script key (None: not sent, as
+# it means nothing there or would leave the program), the keys that end it,
+# and, for the per-move instruction count, the lead-in before the moves.
+PROFILES = {
+    "quelm": {"map": {}, "quit": ["F10", "Y"], "lead": ["1"]},
+    "minimal_curses": {"script": False, "quit": ["F10"], "lead": []},
+    # hexedit: F1 runs man, F2 saves, ESC starts a command; hex digits edit.
+    "hexedit": {
+        "map": {"1": None, "F1": None, "F2": None, "ESC": None,
+                "+": "1", "*": "2", "-": "3", "/": "4"},
+        "quit": ["Ctrl-C"], "lead": [],
+    },
+    # vim: '~' is a one-key edit; help and ESC have no counterpart here.
+    "vim": {
+        "map": {"1": None, "F1": None, "F2": None, "ESC": None,
+                "+": "~", "*": "~", "-": "~", "/": "~"},
+        "quit": ["ESC", ":q!\r"], "lead": [],
+    },
+}
+GENERIC = {"map": {}, "quit": ["F10", "Ctrl-C"], "lead": []}
+
+
+# ---------------------------------------------------------------------------
+# Running one program under a pseudo-terminal.
+
+
+class Run:
+    def __init__(self, argv, cwd, env):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.started = time.perf_counter()
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(master)
+                os.login_tty(slave)
+                os.chdir(cwd)
+                os.execvpe(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        os.close(slave)
+        self.pid, self.fd = pid, master
+        self.screen = Screen()
+        self.eof = False
+        self.rusage = None
+        self.status = None
+
+    def collect(self, first_timeout, quiet):
+        """Reads until the output has been quiet for `quiet` seconds after its
+        first byte, or until `first_timeout` passes without any. Returns
+        (bytes, time of the first byte, time of the last byte)."""
+        data = b""
+        t_first = t_last = None
+        deadline = time.perf_counter() + first_timeout
+        while not self.eof:
+            wait = quiet if t_first is not None else deadline - time.perf_counter()
+            if wait <= 0 or not select.select([self.fd], [], [], wait)[0]:
+                break
+            try:
+                chunk = os.read(self.fd, 65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                self.eof = True
+                break
+            now = time.perf_counter()
+            t_first = t_first or now
+            t_last = now
+            data += chunk
+            replies = self.screen.feed(chunk)
+            if replies:
+                os.write(self.fd, replies)
+        return data, t_first, t_last
+
+    def send(self, keys):
+        os.write(self.fd, keys)
+        return time.perf_counter()
+
+    def poll_exit(self):
+        if self.status is None:
+            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status, self.rusage = status, rusage
+        return self.status is not None
+
+    def finish(self, timeout):
+        deadline = time.perf_counter() + timeout
+        while not self.poll_exit() and time.perf_counter() < deadline:
+            self.collect(0.05, 0.05)
+        if not self.poll_exit():
+            os.kill(self.pid, signal.SIGTERM)
+            time.sleep(0.2)
+            if not self.poll_exit():
+                os.kill(self.pid, signal.SIGKILL)
+                _, self.status, self.rusage = os.wait4(self.pid, 0)
+            self.status = -1
+        os.close(self.fd)
+
+    def peak_rss_kb(self):
+        """The high-water mark of the program's resident memory since it was
+        started (VmHWM). wait4's ru_maxrss cannot be used: it also counts the
+        memory the forked child had before exec, a copy of this script's."""
+        try:
+            with open(f"/proc/{self.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def context_switches(self):
+        try:
+            with open(f"/proc/{self.pid}/status") as f:
+                return sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+        except OSError:
+            return None
+
+
+def cells_of(run, before):
+    """What one key's output did to the screen since `before` was taken."""
+    screen = run.screen
+    after = screen.snapshot()
+    changed = {(x, y) for y in range(ROWS) for x in range(COLUMNS) if after[y][x] != before[y][x]}
+    written = set(screen.text_writes) | screen.erased
+    return {
+        "changed": len(changed),
+        "written": len(written),
+        "resent": len(written - changed),
+        "resent_text": len(set(screen.text_writes) - changed),
+        "overdraw": sum(n - 1 for n in screen.text_writes.values() if n > 1)
+        + screen.erased_after_text,
+        "scrolls": screen.scrolls,
+    }
+
+
+def prepare_folder(demo_tool):
+    folder = tempfile.mkdtemp(prefix="quelm-term-bench-")
+    subprocess.run([demo_tool, os.path.join(folder, SAVE_NAME)], check=True)
+    return folder
+
+
+def environment(folder):
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "TERM": "xterm-256color",
+        "LANG": "C.UTF-8",
+        "LC_ALL": "C.UTF-8",
+        "HOME": folder,
+        "COLUMNS": str(COLUMNS),
+        "LINES": str(ROWS),
+    }
+    return env
+
+
+def argv_of(command):
+    """The command's words; a program named by a relative path is made
+    absolute, as it is started from the temporary folder."""
+    words = [SAVE_NAME if word == "{file}" else word for word in shlex.split(command)]
+    if "/" in words[0]:
+        words[0] = os.path.abspath(words[0])
+    return words
+
+
+def profile_of(name):
+    return PROFILES.get(name, GENERIC)
+
+
+def quit_program(run, profile, first_timeout, quiet):
+    for key in profile["quit"]:
+        if run.poll_exit() or run.eof:
+            break
+        run.send(key_bytes(key, run.screen))
+        run.collect(first_timeout, quiet)
+
+
+def measure_session(name, command, demo_tool, first_timeout, quiet, idle_seconds):
+    """One full run of the key script; figures per step."""
+    profile = profile_of(name)
+    folder = prepare_folder(demo_tool)
+    try:
+        run = Run(argv_of(command), folder, environment(folder))
+        data, _, t_last = run.collect(first_timeout * 3, quiet)
+        frame = cells_of(run, [[(" ", None)] * COLUMNS for _ in range(ROWS)])
+        result = {
+            "frame_bytes": len(data),
+            "frame_time": (t_last - run.started) if t_last else None,
+            "frame_overdraw": frame["overdraw"],
+            "frame_text": run.screen.text(),
+            "steps": [],
+        }
+        # Idle: what the program does while it waits for a key.
+        before = run.context_switches()
+        time.sleep(idle_seconds)
+        after = run.context_switches()
+        extra, _, _ = run.collect(0.001, 0.001)
+        result["idle_wakeups"] = (after - before) / idle_seconds if None not in (before, after) else None
+        result["idle_bytes"] = len(extra)
+        if profile.get("script", True):
+            for label, kind, key in SCRIPT:
+                key = profile["map"].get(key, key)
+                if key is None or run.eof:
+                    continue
+                before = run.screen.snapshot()
+                run.screen.mark()
+                sent = run.send(key_bytes(key, run.screen))
+                data, t_first, t_last = run.collect(first_timeout, quiet)
+                step = {"label": label, "kind": kind, "bytes": len(data)}
+                step["first"] = (t_first - sent) if t_first else None
+                step["latency"] = (t_last - sent) if t_last else None
+                step.update(cells_of(run, before))
+                result["steps"].append(step)
+        result["maxrss_kb"] = run.peak_rss_kb()
+        quit_program(run, profile, first_timeout, quiet)
+        run.finish(5)
+        result["exited"] = run.status is not None and run.status >= 0
+        result["queries"] = run.screen.queries
+        return result
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def callgrind_instructions(name, command, demo_tool, keys):
+    """Instructions (callgrind's Ir) from start to exit, with `keys` sent one
+    at a time after the first frame, each once the output has settled."""
+    profile = profile_of(name)
+    folder = prepare_folder(demo_tool)
+    try:
+        out = os.path.join(folder, "callgrind.out")
+        argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + argv_of(command)
+        env = environment(folder)
+        run = Run(argv, folder, env)
+        run.collect(60, 1.0)
+        for key in keys:
+            run.send(key_bytes(key, run.screen))
+            run.collect(10, 0.5)
+        quit_program(run, profile, 10, 0.5)
+        run.finish(30)
+        with open(out) as f:
+            for line in f:
+                if line.startswith(("summary:", "totals:")):
+                    return int(line.split()[1])
+        return None
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------
+# Figures and the table.
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def ms(seconds):
+    return "-" if seconds is None else f"{seconds * 1000:.2f} ms"
+
+
+def num(value):
+    if value is None:
+        return "-"
+    return f"{value:,.0f}" if isinstance(value, (int, float)) else str(value)
+
+
+def summarise(sessions):
+    """Medians over the runs: per step (by position) and per kind."""
+    first = sessions[0]
+    summary = {
+        "frame_bytes": median([s["frame_bytes"] for s in sessions]),
+        "frame_time": median([s["frame_time"] for s in sessions]),
+        "frame_overdraw": median([s["frame_overdraw"] for s in sessions]),
+        "idle_wakeups": median([s["idle_wakeups"] for s in sessions]),
+        "idle_bytes": median([s["idle_bytes"] for s in sessions]),
+        "maxrss_kb": median([s["maxrss_kb"] for s in sessions]),
+        "exited": all(s["exited"] for s in sessions),
+        "queries": median([s["queries"] for s in sessions]),
+        "frame_text": first["frame_text"],
+        "steps": [],
+        "kinds": {},
+    }
+    steps_by_run = [s["steps"] for s in sessions]
+    for i, step in enumerate(first["steps"]):
+        same = [steps[i] for steps in steps_by_run if i < len(steps)]
+        merged = {"label": step["label"], "kind": step["kind"]}
+        for field in ("bytes", "first", "latency", "changed", "written", "resent",
+                      "resent_text", "overdraw", "scrolls"):
+            merged[field] = median([s[field] for s in same])
+        merged["bytes_varied"] = len({s["bytes"] for s in same}) > 1
+        summary["steps"].append(merged)
+    for step in summary["steps"]:
+        summary["kinds"].setdefault(step["kind"], []).append(step)
+    return summary
+
+
+def print_program(name, command, summary, instructions):
+    print(f"\n== {name}: {command}")
+    print(f"first frame: {num(summary['frame_bytes'])} bytes in {ms(summary['frame_time'])}"
+          f", cells painted twice {num(summary['frame_overdraw'])}"
+          f"; peak RSS {num(summary['maxrss_kb'])} KB"
+          f"; idle wake-ups {summary['idle_wakeups'] if summary['idle_wakeups'] is not None else '-'}/s"
+          f"; terminal queries {num(summary['queries'])}"
+          f"; exited by its quit keys: {'yes' if summary['exited'] else 'NO'}")
+    if instructions:
+        parts = [f"{k} {num(v)}" for k, v in instructions.items()]
+        print("instructions (callgrind Ir): " + ", ".join(parts))
+    if summary["steps"]:
+        print(f"{'key':<24}{'bytes':>7}{'first byte':>12}{'answered':>12}"
+              f"{'changed':>9}{'written':>9}{'resent':>8}")
+        for s in summary["steps"]:
+            flag = "*" if s["bytes_varied"] else ""
+            print(f"{s['label']:<24}{num(s['bytes']) + flag:>7}{ms(s['first']):>12}"
+                  f"{ms(s['latency']):>12}{num(s['changed']):>9}{num(s['written']):>9}"
+                  f"{num(s['resent']):>8}")
+        print("by kind (medians over the keys of a kind):")
+        for kind, steps in summary["kinds"].items():
+            print(f"  {kind:<8} bytes {num(median([s['bytes'] for s in steps])):>6}"
+                  f"   answered {ms(median([s['latency'] for s in steps]))}")
+        total = sum(s["bytes"] or 0 for s in summary["steps"]) + (summary["frame_bytes"] or 0)
+        print(f"total bytes, first frame and script: {num(total)}")
+
+
+def check(label, value, limit, anchor_text):
+    if value is None or limit is None:
+        print(f"  [ ?  ] {label}: not measured")
+        return
+    ok = value <= limit
+    print(f"  [{'met ' if ok else 'MISS'}] {label}: {anchor_text}")
+
+
+def ratio(a, b):
+    return None if a is None or not b else a / b
+
+
+def print_targets(results, instructions):
+    editor = results.get("quelm")
+    floor = results.get("minimal_curses")
+    peer = results.get("hexedit")
+    if editor is None:
+        return
+    print("\n== targets (the editor beside its anchors, this run)")
+    ir = {name: v.get("start") for name, v in instructions.items()}
+    r = ratio(ir.get("quelm"), ir.get("minimal_curses"))
+    check("start-up instructions <= 1.2 x minimal ncursesw", r, 1.2,
+          f"{num(ir.get('quelm'))} / {num(ir.get('minimal_curses'))} = "
+          f"{'-' if r is None else f'{r:.2f}x'}")
+    r = ratio(ir.get("quelm"), ir.get("hexedit"))
+    check("start-up instructions below hexedit's", r, 0.9999,
+          f"{num(ir.get('quelm'))} / {num(ir.get('hexedit'))} = "
+          f"{'-' if r is None else f'{r:.2f}x'}")
+    if floor:
+        r = ratio(editor["frame_bytes"], floor["frame_bytes"])
+        check("first-frame bytes <= 1.3 x minimal ncursesw", r, 1.3,
+              f"{num(editor['frame_bytes'])} / {num(floor['frame_bytes'])} = {r:.2f}x")
+    check("first frame is one paint (no cell painted twice)", editor["frame_overdraw"], 0,
+          f"{num(editor['frame_overdraw'])} cells painted twice")
+    moves = [s for s in editor["steps"] if s["kind"] == "move"]
+    move_bytes = median([s["bytes"] for s in moves])
+    peer_down = None
+    if peer:
+        peer_down = median([s["bytes"] for s in peer["steps"] if s["label"] == "Down"])
+    check("cursor move <= 64 bytes", move_bytes, 64,
+          f"median {num(move_bytes)} bytes, max {num(max((s['bytes'] or 0) for s in moves) if moves else None)}"
+          f" (hexedit's cursor-down: {num(peer_down)}, ratio "
+          f"{'-' if ratio(move_bytes, peer_down) is None else f'{ratio(move_bytes, peer_down):.2f}x'})")
+    per_move = instructions.get("quelm", {}).get("per move")
+    check("cursor move <= 50,000 instructions", per_move, 50000, f"{num(per_move)} per key")
+    for s in editor["steps"]:
+        if s["kind"] == "PgDn":
+            check(f"{s['label']}: only changed cells sent", s["resent"], 0,
+                  f"{num(s['changed'])} changed, {num(s['written'])} written, "
+                  f"{num(s['resent'])} unchanged sent ({num(s['resent_text'])} as text), {num(s['bytes'])} bytes")
+    answered = [s for s in editor["steps"] if s["kind"] != "ESC"]
+    key_median = median([s["latency"] for s in answered])
+    check("keys answered within 2 ms (median)", key_median, 0.002, ms(key_median))
+    esc = [s["latency"] for s in editor["steps"] if s["kind"] == "ESC"]
+    esc_max = max((e for e in esc if e is not None), default=None)
+    check("ESC answered within 50 ms", esc_max, 0.050, f"slowest {ms(esc_max)}")
+    if peer:
+        r = ratio(editor["maxrss_kb"], peer["maxrss_kb"])
+        check("peak RSS <= 1.1 x hexedit", r, 1.1,
+              f"{num(editor['maxrss_kb'])} KB / {num(peer['maxrss_kb'])} KB = "
+              f"{'-' if r is None else f'{r:.2f}x'}")
+    check("no wake-ups while idle", editor["idle_wakeups"], 0.5,
+          f"{editor['idle_wakeups']} per second")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--demo-tool", required=True, help="path of make_demo_save")
+    parser.add_argument("--runs", type=int, default=5, help="runs of the script per program")
+    parser.add_argument("--callgrind", action="store_true", help="count instructions too")
+    parser.add_argument("--moves", type=int, default=20,
+                        help="Down/Up pairs for the per-move instruction count")
+    parser.add_argument("--first-timeout", type=float, default=1.5,
+                        help="seconds to wait for a key's first byte")
+    parser.add_argument("--quiet", type=float, default=0.1,
+                        help="seconds of silence that end a key's answer")
+    parser.add_argument("--show-frame", action="store_true", help="print each first frame")
+    parser.add_argument("programs", nargs="+", metavar="NAME=COMMAND")
+    args = parser.parse_args()
+
+    programs = []
+    for spec in args.programs:
+        name, _, command = spec.partition("=")
+        if not command:
+            command, name = name, os.path.basename(shlex.split(name)[0])
+        programs.append((name, command))
+
+    results, instructions = {}, {}
+    for name, command in programs:
+        sessions = [measure_session(name, command, args.demo_tool, args.first_timeout,
+                                    args.quiet, 1.0 if i == 0 else 0.2)
+                    for i in range(args.runs)]
+        results[name] = summarise(sessions)
+        if args.callgrind:
+            profile = profile_of(name)
+            counts = {"start": callgrind_instructions(name, command, args.demo_tool, [])}
+            if profile.get("script", True):
+                lead = callgrind_instructions(name, command, args.demo_tool, profile["lead"])
+                moves = callgrind_instructions(name, command, args.demo_tool,
+                                               profile["lead"] + ["Down", "Up"] * args.moves)
+                if lead and moves:
+                    counts["per move"] = (moves - lead) / (2 * args.moves)
+            instructions[name] = counts
+        print_program(name, command, results[name], instructions.get(name))
+        if args.show_frame:
+            print(results[name]["frame_text"])
+        sys.stdout.flush()
+    print_targets(results, instructions)
+
+
+if __name__ == "__main__":
+    main()
