@@ -659,7 +659,7 @@ def measure_session(name, command, demo_tool, first_timeout, quiet, idle_seconds
                 run.screen.mark()
                 sent = run.send(key_bytes(key, run.screen))
                 data, t_first, t_last = run.collect(first_timeout, quiet)
-                step = {"label": label, "kind": kind, "bytes": len(data)}
+                step = {"label": label, "kind": kind, "bytes": len(data), "data": data}
                 step["first"] = (t_first - sent) if t_first else None
                 step["latency"] = (t_last - sent) if t_last else None
                 step.update(cells_of(run, before))
@@ -674,9 +674,10 @@ def measure_session(name, command, demo_tool, first_timeout, quiet, idle_seconds
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def callgrind_instructions(name, command, demo_tool, keys):
+def callgrind_instructions(name, command, demo_tool, keys, keep=None):
     """Instructions (callgrind's Ir) from start to exit, with `keys` sent one
-    at a time after the first frame, each once the output has settled."""
+    at a time after the first frame, each once the output has settled. The
+    profile is copied to `keep` when given, for callgrind_annotate."""
     profile = profile_of(name)
     folder = prepare_folder(demo_tool)
     try:
@@ -690,6 +691,8 @@ def callgrind_instructions(name, command, demo_tool, keys):
             run.collect(10, 0.5)
         quit_program(run, profile, 10, 0.5)
         run.finish(30)
+        if keep:
+            shutil.copy(out, keep)
         with open(out) as f:
             for line in f:
                 if line.startswith(("summary:", "totals:")):
@@ -854,6 +857,10 @@ def main():
     parser.add_argument("--quiet", type=float, default=0.1,
                         help="seconds of silence that end a key's answer")
     parser.add_argument("--show-frame", action="store_true", help="print each first frame")
+    parser.add_argument("--keep-profiles", metavar="DIR",
+                        help="keep the callgrind profiles in DIR (NAME.start/lead/moves.callgrind)")
+    parser.add_argument("--trace", action="store_true",
+                        help="print what each key's answer was, byte for byte (first run)")
     parser.add_argument("programs", nargs="+", metavar="NAME=COMMAND")
     args = parser.parse_args()
 
@@ -872,17 +879,25 @@ def main():
         results[name] = summarise(sessions)
         if args.callgrind:
             profile = profile_of(name)
-            counts = {"start": callgrind_instructions(name, command, args.demo_tool, [])}
+            keep = (lambda what: os.path.join(args.keep_profiles, f"{name}.{what}.callgrind")
+                    if args.keep_profiles else None)
+            counts = {"start": callgrind_instructions(name, command, args.demo_tool, [],
+                                                      keep("start"))}
             if profile.get("script", True):
-                lead = callgrind_instructions(name, command, args.demo_tool, profile["lead"])
+                lead = callgrind_instructions(name, command, args.demo_tool, profile["lead"],
+                                              keep("lead"))
                 moves = callgrind_instructions(name, command, args.demo_tool,
-                                               profile["lead"] + ["Down", "Up"] * args.moves)
+                                               profile["lead"] + ["Down", "Up"] * args.moves,
+                                               keep("moves"))
                 if lead and moves:
                     counts["per move"] = (moves - lead) / (2 * args.moves)
             instructions[name] = counts
         print_program(name, command, results[name], instructions.get(name))
         if args.show_frame:
             print(results[name]["frame_text"])
+        if args.trace:
+            for step in sessions[0]["steps"]:
+                print(f"-- {step['label']}: {step['data']!r}")
         sys.stdout.flush()
     print_targets(results, instructions)
 
