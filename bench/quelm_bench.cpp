@@ -26,6 +26,7 @@
 #include "platform/screen_console.h"
 #include "savedata/save_file.h"
 #include "screens/frame_summary.h"
+#include "screens/pilot_display.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ const std::vector<std::string> kWords = {"quelm", "DEMO.WLD"};
 
 const std::string kDown("\0P", 2);
 const std::string kUp("\0H", 2);
+const std::string kRight("\0M", 2);
+const std::string kLeft("\0K", 2);
+const std::string kPgDn("\0Q", 2);
+const std::string kPgUp("\0I", 2);
+const std::string kF1("\0;", 2);
+const std::string kF2("\0<", 2);
+const std::string kEsc = "\x1B";
 // F10 and the answer to "Changes will be lost, Exit?", which the demo file's
 // load-time trim of a series list makes the editor ask.
 const std::string kQuit = std::string("\0D", 2) + "Y";
@@ -189,16 +197,59 @@ void summaryCursorMove(benchmark::State& bench) {
 }
 BENCHMARK(summaryCursorMove);
 
-// A fixed pseudo-random mix of the keys the summary answers, without the
-// keys that leave it, then F10: a long session in which most keys draw.
+bool demoGameEmpty(int game) {
+    return demoFile()[static_cast<std::size_t>(game) * kSlotSize] == kEmptyMark;
+}
+
+// A fixed pseudo-random session over the summary and the pilot display:
+// visits of a game, each a run of pilot display keys (cursor moves, edits,
+// paging, a digit, help and the last-mission view) ended by ESC, with
+// summary keys in between, then F10. Exactly `count` keys, an extended key
+// counting as one. The game on the display is followed, so that F2 and its
+// ESC go only to a full game: on an empty one F2 returns at once and the ESC
+// would leave the display.
 std::string mixedKeys(std::size_t count) {
-    const std::string choices[] = {kDown, kUp, kDown, kUp, "+", "-", "x", "\r", "3", "0"};
+    enum Kind { Plain, Help, View, Next, Previous, Digit };
+    struct PilotKey {
+        std::string keys;
+        Kind kind;
+    };
+    const PilotKey pilotKeys[] = {
+        {kDown, Plain},     {kUp, Plain},       {kRight, Plain}, {kLeft, Plain},    {kDown, Plain},
+        {kUp, Plain},       {kRight, Plain},    {kLeft, Plain},  {"+", Plain},      {"-", Plain},
+        {"*", Plain},       {"/", Plain},       {kPgDn, Next},   {kPgUp, Previous}, {"", Digit},
+        {kF1 + kEsc, Help}, {kF2 + kEsc, View},
+    };
+    const std::string summaryKeys[] = {kDown, kUp};
     std::string keys;
     std::uint32_t seed = 12345;
-    for (std::size_t i = 0; i < count; ++i) {
+    auto next = [&seed](std::uint32_t range) {
         seed = seed * 1664525u + 1013904223u;
-        keys += choices[(seed >> 16) % std::size(choices)];
+        return static_cast<int>((seed >> 16) % range);
+    };
+    std::size_t made = 0;
+    while (made + 2 < count) {
+        int game = next(kSlotCount);
+        keys += summaryKeys[next(2)];
+        keys += static_cast<char>('0' + game);
+        made += 2;
+        for (int n = 10 + next(30); n > 0 && made + 2 < count; --n) {
+            const PilotKey& key = pilotKeys[next(std::size(pilotKeys))];
+            if (key.kind == View && demoGameEmpty(game)) continue;
+            if (key.kind == Digit) {
+                game = next(kSlotCount);
+                keys += static_cast<char>('0' + game);
+            } else {
+                keys += key.keys;
+            }
+            if (key.kind == Next) game = std::min(game + 1, kSlotCount - 1);
+            if (key.kind == Previous) game = std::max(game - 1, 0);
+            made += key.kind == Help || key.kind == View ? 2 : 1;
+        }
+        keys += kEsc;
+        ++made;
     }
+    for (; made < count; ++made) keys += summaryKeys[next(2)];
     return keys + kQuit;
 }
 
@@ -215,6 +266,42 @@ void headlessSession(benchmark::State& bench) {
     perKey(bench, kSessionKeys);
 }
 BENCHMARK(headlessSession)->Unit(benchmark::kMicrosecond);
+
+void drawPilotDisplayScreen(benchmark::State& bench) {
+    MemoryConsole con;
+    RunState state = loadedState(con);
+    for (auto _ : bench) {
+        drawPilotDisplay(state, con, 1, 0, 0);
+        benchmark::DoNotOptimize(con.screen().bytes());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(drawPilotDisplayScreen);
+
+// One cursor move on the pilot display of game 1: between the campaign and
+// the series fields, each move redrawing the two fields concerned.
+void pilotCursorMove(benchmark::State& bench) {
+    SteppedKeys con(bench, "1", {kDown, kUp});
+    runEditor(con);
+    perKey(bench, 1);
+}
+BENCHMARK(pilotCursorMove);
+
+// One edit: the kills of roster row 1 stepped up and down again.
+void pilotEdit(benchmark::State& bench) {
+    SteppedKeys con(bench, "1" + kRight + kRight + kRight + kRight + kRight + kDown, {"+", "-"});
+    runEditor(con);
+    perKey(bench, 1);
+}
+BENCHMARK(pilotEdit);
+
+// PgDn and PgUp between games 0 and 1: the whole display each time.
+void pilotGameChange(benchmark::State& bench) {
+    SteppedKeys con(bench, "0", {kPgDn, kPgUp});
+    runEditor(con);
+    perKey(bench, 1);
+}
+BENCHMARK(pilotGameChange);
 
 }  // namespace
 
