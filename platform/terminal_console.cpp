@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string_view>
 
@@ -178,26 +179,36 @@ short TerminalConsole::pairFor(int foreground, int background) {
     return pair;
 }
 
-void TerminalConsole::paintCell(int column, int row, Cell cell) {
-    CellLook look = cellLook(cell.attr, colours_);
+void TerminalConsole::paintRun(int row, int firstColumn, int lastColumn) {
+    cchar_t run[kColumns];
+    int lookOf = -1;  // the attribute whose curses form is in attrs and pair
     attr_t attrs = A_NORMAL;
-    if (look.bold) attrs |= A_BOLD;
-    if (look.underline) attrs |= A_UNDERLINE;
-    if (look.reverse) attrs |= A_REVERSE;
-    if (look.blink) attrs |= A_BLINK;
-    short pair = look.colour ? pairFor(look.foreground, look.background) : 0;
-    wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
-    if (const cchar_t* line = utf8_ ? nullptr : lineDrawingFor(cell.ch)) {
-        attr_t lineAttrs;
-        short unusedPair;
-        getcchar(line, glyph, &lineAttrs, &unusedPair, nullptr);
-        attrs |= lineAttrs;  // carries A_ALTCHARSET
+    short pair = 0;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        Cell cell = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+        if (cell.attr != lookOf) {
+            CellLook look = cellLook(cell.attr, colours_);
+            attrs = A_NORMAL;
+            if (look.bold) attrs |= A_BOLD;
+            if (look.underline) attrs |= A_UNDERLINE;
+            if (look.reverse) attrs |= A_REVERSE;
+            if (look.blink) attrs |= A_BLINK;
+            pair = look.colour ? pairFor(look.foreground, look.background) : 0;
+            lookOf = cell.attr;
+        }
+        wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+        attr_t cellAttrs = attrs;
+        if (const cchar_t* line = utf8_ ? nullptr : lineDrawingFor(cell.ch)) {
+            attr_t lineAttrs;
+            short unusedPair;
+            getcchar(line, glyph, &lineAttrs, &unusedPair, nullptr);
+            cellAttrs |= lineAttrs;  // carries A_ALTCHARSET
+        }
+        setcchar(&run[column - firstColumn], glyph, cellAttrs, pair, nullptr);
     }
-    cchar_t shown;
-    setcchar(&shown, glyph, attrs, pair, nullptr);
-    // The terminal's last cell reports an error as the cursor cannot move on
-    // past it, but the character is placed all the same.
-    mvadd_wch(row - 1, column - 1, &shown);
+    // Placed as they are, without moving the cursor: so also the terminal's
+    // last cell, past which a cursor could not go.
+    mvadd_wchnstr(row - 1, firstColumn - 1, run, lastColumn - firstColumn + 1);
 }
 
 void TerminalConsole::present() {
@@ -208,14 +219,26 @@ void TerminalConsole::present() {
     bool changed = repaintAll_ || screen_.generation() != shownGeneration_ ||
                    cursorX != shownCursorX_ || cursorY != shownCursorY_;
     if (changed) {
-        for (int row = 1; row <= rows; ++row)
+        const std::uint8_t* bytes = screen_.bytes();
+        const std::size_t rowBytes = static_cast<std::size_t>(columns) * 2;
+        for (int row = 1; row <= rows; ++row) {
+            std::size_t at = static_cast<std::size_t>(row - 1) * kColumns * 2;
+            if (!repaintAll_ && std::memcmp(bytes + at, shownBytes_.data() + at, rowBytes) == 0)
+                continue;
+            std::memcpy(shownBytes_.data() + at, bytes + at, rowBytes);
+            int first = 0, last = 0;
             for (int column = 1; column <= columns; ++column) {
-                Cell cell = screen_.cell(column, row);
+                Cell cell{bytes[at + 2 * (column - 1)], bytes[at + 2 * (column - 1) + 1]};
                 Cell& was = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
                 if (!repaintAll_ && cell == was) continue;
-                paintCell(column, row, cell);
                 was = cell;
+                if (first == 0) first = column;
+                last = column;
             }
+            // Cells between two changed ones go along unchanged: curses
+            // sends only what differs from what the terminal shows.
+            if (first != 0) paintRun(row, first, last);
+        }
         if (cursorX <= columns && cursorY <= rows) move(cursorY - 1, cursorX - 1);
         shownGeneration_ = screen_.generation();
         shownCursorX_ = cursorX;

@@ -43,7 +43,8 @@ class TerminalConsole : public ScreenConsole {
     bool start();
     void takeSignals();
     void present();
-    void paintCell(int column, int row, Cell cell);
+    // Hands the cells of one row, first to last column, to curses in one call.
+    void paintRun(int row, int firstColumn, int lastColumn);
     short pairFor(int foreground, int background);
     std::string finalScreenText(int colours) const;
 
@@ -60,6 +61,9 @@ class TerminalConsole : public ScreenConsole {
     unsigned bellsRung_ = 0;
     int shownCursorX_ = 0, shownCursorY_ = 0;
     std::array<Cell, ScreenBuffer::kColumns * ScreenBuffer::kRows> shown_{};
+    // The screen's raw bytes as last shown, so that unchanged rows are
+    // passed over with one comparison each.
+    std::array<std::uint8_t, ScreenBuffer::kColumns * ScreenBuffer::kRows * 2> shownBytes_{};
     // Colour pairs made on first use, by foreground + 16 * background.
     std::array<short, 16 * 8> pairs_{};
     short nextPair_ = 1;
