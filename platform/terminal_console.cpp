@@ -179,6 +179,31 @@ short TerminalConsole::pairFor(int foreground, int background) {
     return pair;
 }
 
+void TerminalConsole::shownRow(const std::uint8_t* bytes, int columns, Cell* line) const {
+    int left = -1;  // the last character left of here
+    for (int column = 0; column <= columns; ++column) {
+        bool end = column == columns;
+        if (!end) line[column] = Cell{bytes[2 * column], bytes[2 * column + 1]};
+        if (colours_ < 8 || (!end && !isBlankChar(line[column].ch))) {
+            if (colours_ >= 8 && !end) {
+                // Up to three blanks between two characters of one colour are
+                // a gap inside one text and take its colour; wider gaps, which
+                // part fields and labels, are white.
+                bool inside =
+                    left >= column - 4 && left >= 0 && line[left].attr == line[column].attr;
+                std::uint8_t text = inside ? (line[left].attr & 0x0F) : 0x0F;
+                for (int blank = left + 1; blank < column; ++blank)
+                    line[blank] =
+                        Cell{' ', static_cast<std::uint8_t>((line[blank].attr & 0x70) | text)};
+            }
+            left = column;
+        }
+    }
+    if (colours_ >= 8)
+        for (int blank = left + 1; blank < columns; ++blank)
+            line[blank] = Cell{' ', static_cast<std::uint8_t>((line[blank].attr & 0x70) | 0x0F)};
+}
+
 void TerminalConsole::paintRun(int row, int firstColumn, int lastColumn) {
     cchar_t run[kColumns];
     int lookOf = -1;  // the attribute whose curses form is in attrs and pair
@@ -226,12 +251,13 @@ void TerminalConsole::present() {
             if (!repaintAll_ && std::memcmp(bytes + at, shownBytes_.data() + at, rowBytes) == 0)
                 continue;
             std::memcpy(shownBytes_.data() + at, bytes + at, rowBytes);
+            Cell line[kColumns];
+            shownRow(bytes + at, columns, line);
             int first = 0, last = 0;
             for (int column = 1; column <= columns; ++column) {
-                Cell cell{bytes[at + 2 * (column - 1)], bytes[at + 2 * (column - 1) + 1]};
                 Cell& was = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-                if (!repaintAll_ && cell == was) continue;
-                was = cell;
+                if (!repaintAll_ && line[column - 1] == was) continue;
+                was = line[column - 1];
                 if (first == 0) first = column;
                 last = column;
             }

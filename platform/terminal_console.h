@@ -43,6 +43,14 @@ class TerminalConsole : public ScreenConsole {
     bool start();
     void takeSignals();
     void present();
+    // One row of the screen (`columns` cells of raw bytes) as it is sent. In
+    // colour a blank shows only its background, so its foreground is chosen
+    // to need few colour switches: a gap inside one text (up to three blanks
+    // between characters of one colour) takes its colour, every other blank
+    // is white. A
+    // field's padding then stays as it is when the field changes colour, and
+    // is not sent again.
+    void shownRow(const std::uint8_t* bytes, int columns, Cell* line) const;
     // Hands the cells of one row, first to last column, to curses in one call.
     void paintRun(int row, int firstColumn, int lastColumn);
     short pairFor(int foreground, int background);
