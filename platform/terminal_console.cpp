@@ -146,6 +146,11 @@ bool TerminalConsole::start() {
     nodelay(stdscr, TRUE);
     if (has_colors()) {
         start_color();
+        // Pair 0 is then the terminal's own colours, which curses goes back
+        // to after every update with a plain reset; without it, it also sets
+        // white on black explicitly each time, 16 bytes a key. The editor
+        // draws every cell in a pair of its own, so nothing shows pair 0.
+        use_default_colors();
         colours_ = COLORS;
     }
     active_ = true;
