@@ -326,23 +326,33 @@ int TerminalConsole::readKey() {
 }
 
 std::string TerminalConsole::finalScreenText(int colours) const {
-    int lastRow = 0;
-    for (int row = 1; row <= kRows; ++row)
-        for (int column = 1; column <= kColumns; ++column)
-            if (!isBlankChar(screen_.cell(column, row).ch)) lastRow = row;
+    // Straight from the raw cells, scanning each row once from its end: it
+    // runs on every exit, and cell by cell it cost a tenth of the start-up.
+    const std::uint8_t* bytes = screen_.bytes();
+    auto lastColumnOf = [bytes](int row) {
+        const std::uint8_t* line = bytes + static_cast<std::size_t>(row - 1) * kColumns * 2;
+        int column = kColumns;
+        while (column > 0 && isBlankChar(line[2 * (column - 1)])) --column;
+        return column;
+    };
+    int lastRow = kRows;
+    while (lastRow > 0 && lastColumnOf(lastRow) == 0) --lastRow;
     std::string out;
+    out.reserve(static_cast<std::size_t>(lastRow) * (kColumns + 16));
     for (int row = 1; row <= lastRow; ++row) {
-        int lastColumn = 0;
-        for (int column = 1; column <= kColumns; ++column)
-            if (!isBlankChar(screen_.cell(column, row).ch)) lastColumn = column;
+        const std::uint8_t* line = bytes + static_cast<std::size_t>(row - 1) * kColumns * 2;
+        int lastColumn = lastColumnOf(row);
         int shownAttr = -1;
         for (int column = 1; column <= lastColumn; ++column) {
-            Cell cell = screen_.cell(column, row);
-            if (colours > 0 && cell.attr != shownAttr) {
-                out += sgrFor(cellLook(cell.attr, colours));
-                shownAttr = cell.attr;
+            std::uint8_t ch = line[2 * (column - 1)], attr = line[2 * (column - 1) + 1];
+            if (colours > 0 && attr != shownAttr) {
+                out += sgrFor(cellLook(attr, colours));
+                shownAttr = attr;
             }
-            appendUtf8(out, cp437ToUnicode(cell.ch));
+            if (ch >= 0x20 && ch < 0x7F)
+                out += static_cast<char>(ch);
+            else
+                appendUtf8(out, cp437ToUnicode(ch));
         }
         if (shownAttr >= 0) out += "\x1b[0m";
         out += '\n';
