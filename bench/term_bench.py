@@ -457,7 +457,8 @@ SCRIPT = [
 # and, for the per-move instruction count, the lead-in before the moves.
 PROFILES = {
     "quelm": {"map": {}, "quit": ["F10", "Y"], "lead": ["1"]},
-    "minimal_curses": {"script": False, "quit": ["F10"], "lead": []},
+    # The floor: no script, but Down and Up for the per-key instruction count.
+    "minimal_curses": {"script": False, "moves": True, "quit": ["F10"], "lead": []},
     # hexedit: F1 runs man, F2 saves, ESC starts a command; hex digits edit.
     "hexedit": {
         "map": {"1": None, "F1": None, "F2": None, "ESC": None,
@@ -824,7 +825,11 @@ def print_targets(results, instructions):
           f" (hexedit's cursor-down: {num(peer_down)}, ratio "
           f"{'-' if ratio(move_bytes, peer_down) is None else f'{ratio(move_bytes, peer_down):.2f}x'})")
     per_move = instructions.get("quelm", {}).get("per move")
-    check("cursor move <= 50,000 instructions", per_move, 50000, f"{num(per_move)} per key")
+    floor_move = instructions.get("minimal_curses", {}).get("per move")
+    check("cursor move <= 50,000 instructions", per_move, 50000,
+          f"{num(per_move)} per key (the minimal ncursesw program's two-cell update: "
+          f"{num(floor_move)}, ratio "
+          f"{'-' if ratio(per_move, floor_move) is None else f'{ratio(per_move, floor_move):.2f}x'})")
     for s in editor["steps"]:
         if s["kind"] == "PgDn":
             check(f"{s['label']}: only changed cells sent", s["resent"], 0,
@@ -883,7 +888,7 @@ def main():
                     if args.keep_profiles else None)
             counts = {"start": callgrind_instructions(name, command, args.demo_tool, [],
                                                       keep("start"))}
-            if profile.get("script", True):
+            if profile.get("script", True) or profile.get("moves"):
                 lead = callgrind_instructions(name, command, args.demo_tool, profile["lead"],
                                               keep("lead"))
                 moves = callgrind_instructions(name, command, args.demo_tool,
