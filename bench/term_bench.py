@@ -812,7 +812,8 @@ def print_targets(results, instructions):
     if floor:
         r = ratio(editor["frame_bytes"], floor["frame_bytes"])
         check("first-frame bytes <= 1.3 x minimal ncursesw", r, 1.3,
-              f"{num(editor['frame_bytes'])} / {num(floor['frame_bytes'])} = {r:.2f}x")
+              f"{num(editor['frame_bytes'])} / {num(floor['frame_bytes'])} = "
+              f"{'-' if r is None else f'{r:.2f}x'}")
     check("first frame is one paint (no cell painted twice)", editor["frame_overdraw"], 0,
           f"{num(editor['frame_overdraw'])} cells painted twice")
     moves = [s for s in editor["steps"] if s["kind"] == "move"]
