@@ -213,9 +213,9 @@ void checkSummaryInPlace(const ScreenBuffer& screen) {
         require(windowRow(screen, std::atoi(fixed[0])) == padded(fixed[1]),
                 "the summary's fixed text stands in place");
     for (int game = 0; game < kSlotCount; ++game)
-        require(
-            windowRow(screen, game + 6).compare(0, 7, " " + std::to_string(game) + "     ") == 0,
-            "each game's summary line starts in its row");
+        require(windowRow(screen, game + 6)
+                        .compare(0, 7, std::string(" ") + char('0' + game) + "     ") == 0,
+                "each game's summary line starts in its row");
 }
 
 bool isSeriesByte(std::size_t offset) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     // Fills the current window with blanks in the current colours; cursor to (1, 1).

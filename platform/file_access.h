@@ -9,7 +9,7 @@
 #include <string>
 
 class FileAccess {
-public:
+  public:
     virtual ~FileAccess() = default;
     // Reads at most `capacity` bytes from the start of the file into `into`;
     // returns how many were read, or nothing when the file cannot be opened.
@@ -39,7 +39,7 @@ enum class FileStep {
 // file system, and files replaced through a synced temporary file and a
 // rename, so that a failure at any step leaves the old file whole.
 class PosixFileAccess : public FileAccess {
-public:
+  public:
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
                                         std::size_t capacity) override;
     bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override;
@@ -48,7 +48,7 @@ public:
     // system had refused it.
     std::function<bool(FileStep step, const std::string& target)> failStep;
 
-private:
+  private:
     bool fails(FileStep step, const std::string& target) const {
         return failStep && failStep(step, target);
     }

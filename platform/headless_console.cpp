@@ -1,9 +1,9 @@
 #include "platform/headless_console.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
-
-#include <unistd.h>
 
 int HeadlessConsole::readKey() {
     if (next_ < have_) return buffer_[next_++];

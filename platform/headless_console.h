@@ -8,14 +8,14 @@
 #include "platform/screen_console.h"
 
 class HeadlessConsole : public ScreenConsole {
-public:
+  public:
     explicit HeadlessConsole(int inputFd = 0, int outputFd = 1)
         : inputFd_(inputFd), outputFd_(outputFd) {}
     int readKey() override;
     // Writes the final screen: rows up to the last one holding text.
     void showFinalScreen() const;
 
-private:
+  private:
     int inputFd_;
     int outputFd_;
     unsigned char buffer_[512];

@@ -11,7 +11,9 @@ unsigned offsetOf(int column, int row) {
     return static_cast<unsigned>(row - 1) * kRowBytes + static_cast<unsigned>(column - 1) * 2;
 }
 
-bool isBlankChar(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+bool isBlankChar(std::uint8_t ch) {
+    return ch == ' ' || ch == 0;
+}
 
 }  // namespace
 
@@ -128,7 +130,8 @@ void ScreenBuffer::putString(const char* text) {
 
 std::string ScreenBuffer::rowText(int row) const {
     std::string out;
-    for (int column = 1; column <= kColumns; ++column) appendUtf8(out, cp437ToUnicode(cell(column, row).ch));
+    for (int column = 1; column <= kColumns; ++column)
+        appendUtf8(out, cp437ToUnicode(cell(column, row).ch));
     return out;
 }
 

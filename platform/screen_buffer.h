@@ -14,7 +14,7 @@ struct Cell {
 };
 
 class ScreenBuffer {
-public:
+  public:
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
     // Light grey on black, the attribute DOS starts with.
@@ -57,7 +57,7 @@ public:
     // One row's text as UTF-8 with trailing blanks kept (for tests).
     std::string rowText(int row) const;
 
-private:
+  private:
     void store(int column, int row, std::uint8_t ch, std::uint8_t attr);
     void lineFeed();
     void scrollUp();

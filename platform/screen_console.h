@@ -11,7 +11,7 @@
 #include "platform/screen_buffer.h"
 
 class ScreenConsole : public Console {
-public:
+  public:
     void clearWindow() override { screen_.clearWindow(); }
     void textColor(int colour) override { screen_.textColor(colour); }
     void textBackground(int colour) override { screen_.textBackground(colour); }
@@ -29,21 +29,21 @@ public:
     // Video modes set so far, in order (the probe's footprint, for tests).
     const std::string& modesSet() const { return modesSet_; }
 
-protected:
+  protected:
     // Whether the display can show a mode; the in-memory screen is 80x25 colour.
     virtual bool supportsMode(int mode) const { return mode == 3; }
 
     ScreenBuffer screen_;
     std::uint8_t videoMode_ = 3;
 
-private:
+  private:
     std::string modesSet_;
 };
 
 // Keys from a fixed byte string; used by tests and the fuzzer, and by any
 // caller that already holds the whole key stream.
 class MemoryConsole : public ScreenConsole {
-public:
+  public:
     explicit MemoryConsole(std::string keys = {}) : keys_(std::move(keys)) {}
     int readKey() override;
     void addKeys(const std::string& more) { keys_ += more; }
@@ -56,12 +56,12 @@ public:
     }
     std::size_t keysLeft() const { return keys_.size() - next_; }
 
-protected:
+  protected:
     bool supportsMode(int mode) const override {
         return (mode == 3 && colour_) || (mode == 7 && mono_);
     }
 
-private:
+  private:
     std::string keys_;
     std::size_t next_ = 0;
     bool colour_ = true;

@@ -24,19 +24,25 @@ int missionsInSeries(int campaign, int series) {
     return CampaignPlanStart[campaign][series];
 }
 
-bool campaignInTable(int campaign) { return campaign >= 0 && campaign < kCampaigns; }
+bool campaignInTable(int campaign) {
+    return campaign >= 0 && campaign < kCampaigns;
+}
 
 bool seriesInPlan(int campaign, int series) {
     return campaignInTable(campaign) && series >= 1 && series <= seriesInCampaign(campaign);
 }
 
-const char* rankName(int rank) { return rank >= 0 && rank < 6 ? RankNames[rank] : nullptr; }
+const char* rankName(int rank) {
+    return rank >= 0 && rank < 6 ? RankNames[rank] : nullptr;
+}
 
 const char* campaignName(int campaign) {
     return campaignInTable(campaign) ? CampaignNames[campaign] : nullptr;
 }
 
-const char* shipName(int ship) { return ship >= 0 && ship < 11 ? ShipNames[ship] : nullptr; }
+const char* shipName(int ship) {
+    return ship >= 0 && ship < 11 ? ShipNames[ship] : nullptr;
+}
 
 const char* aceName(int campaign, int ace) {
     QUELM_EXPECTS(ace >= 0 && ace < 4);

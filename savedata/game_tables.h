@@ -8,9 +8,9 @@
 
 inline constexpr char RankNames[6][5] = {"2 LT", "1 LT", "CAPT", "MAJ ", "LT C", "COL "};
 inline constexpr char CampaignNames[4][20] = {"Vega", "Secret Missions", "Crusade", "Revenge"};
-inline constexpr char ShipNames[11][15] = {"Hornet", "Rapier",       "Scimitar", "Raptor",
-                                           "Venture", "Dilligent",   "Drayman",  "Exeter",
-                                           "Vivov'i Zida", "Salthi", "Dralthi"};
+inline constexpr char ShipNames[11][15] = {"Hornet",       "Rapier",    "Scimitar", "Raptor",
+                                           "Venture",      "Dilligent", "Drayman",  "Exeter",
+                                           "Vivov'i Zida", "Salthi",    "Dralthi"};
 inline constexpr char RibbonNames[12][5] = {"ACAD", "FLTS", "VEGA", "HORN", "RPIR", "SCIM",
                                             "RAPT", "ACE ", "AOFA", "5 M ", "10 M", "15 M"};
 // Two sets of ace labels: [1] for campaign 2, [0] for every other campaign.

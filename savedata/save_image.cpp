@@ -7,8 +7,12 @@
 namespace {
 // A field never reaches into the next slot: entry 15 of the navigation table
 // is cut at 20 bytes, and its fields end before that.
-bool insideSlot(std::size_t offset, std::size_t width) { return offset + width <= kSlotSize; }
-std::size_t widthOf(FieldType type) { return type == FieldType::Int16 ? 2 : 1; }
+[[maybe_unused]] bool insideSlot(std::size_t offset, std::size_t width) {
+    return offset + width <= kSlotSize;
+}
+[[maybe_unused]] std::size_t widthOf(FieldType type) {
+    return type == FieldType::Int16 ? 2 : 1;
+}
 }  // namespace
 
 int SlotView::get(FieldSpec field) const {
@@ -29,8 +33,8 @@ std::string_view SlotView::text(TextSpec field) const {
     QUELM_EXPECTS(insideSlot(field.offset, field.size));
     const char* at = reinterpret_cast<const char*>(bytes_ + field.offset);
     const void* nul = std::memchr(at, '\0', field.size);
-    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - at)
-                             : field.size;
+    std::size_t length =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - at) : field.size;
     return {at, length};
 }
 

@@ -37,15 +37,15 @@ inline constexpr int kNavPoints = 16;
 // GameSlot layout. Offsets 360-361, 416-417 and 428-432 are reserved: never
 // read or written.
 namespace Slot {
-inline constexpr TextSpec gameName{0, 18};  // first byte 'g' marks an empty slot
-inline constexpr std::uint16_t pilots = 18;  // PilotEntry[9], 38 bytes each
+inline constexpr TextSpec gameName{0, 18};                   // first byte 'g' marks an empty slot
+inline constexpr std::uint16_t pilots = 18;                  // PilotEntry[9], 38 bytes each
 inline constexpr FieldSpec lastShip{362, FieldType::Int16};  // index into ShipNames
 inline constexpr FieldSpec bronzeStars{364, FieldType::Int8};
 inline constexpr FieldSpec silverStars{365, FieldType::Int8};
 inline constexpr FieldSpec goldStars{366, FieldType::Int8};
-inline constexpr FieldSpec goldenSuns{367, FieldType::Int8};     // before pewterPlanets
+inline constexpr FieldSpec goldenSuns{367, FieldType::Int8};  // before pewterPlanets
 inline constexpr FieldSpec pewterPlanets{368, FieldType::Int8};
-inline constexpr std::uint16_t ribbons = 369;  // byte[12]: nonzero = ribbon held
+inline constexpr std::uint16_t ribbons = 369;                  // byte[12]: nonzero = ribbon held
 inline constexpr FieldSpec mission{381, FieldType::Int8};      // from 0; shown + 1
 inline constexpr FieldSpec series{382, FieldType::Int8};       // from 1
 inline constexpr FieldSpec seriesCount{383, FieldType::Int8};  // entries in use; <= 0 empty
@@ -109,14 +109,13 @@ inline constexpr FieldSpec z{18, FieldType::Int16};
 inline constexpr std::int16_t kEndMark = -1;
 
 inline constexpr FieldSpec of(int entry, FieldSpec field) {
-    return {static_cast<std::uint16_t>(Slot::navPoints + kSize * entry + field.offset),
-            field.type};
+    return {static_cast<std::uint16_t>(Slot::navPoints + kSize * entry + field.offset), field.type};
 }
 }  // namespace Nav
 
 // Read-only view of one slot's bytes.
 class SlotView {
-public:
+  public:
     explicit SlotView(const std::uint8_t* bytes) : bytes_(bytes) {}
     // The field's value, sign-extended as its type says.
     int get(FieldSpec field) const;
@@ -125,18 +124,18 @@ public:
     bool isEmpty() const { return bytes_[0] == kEmptyMark; }
     const std::uint8_t* bytes() const { return bytes_; }
 
-protected:
+  protected:
     const std::uint8_t* bytes_;
 };
 
 // Writable view of one slot.
 class GameSlot : public SlotView {
-public:
+  public:
     explicit GameSlot(std::uint8_t* bytes) : SlotView(bytes) {}
     // Stores the low bits of `value` that the field's width holds.
     void set(FieldSpec field, int value);
 
-private:
+  private:
     std::uint8_t* writable() const { return const_cast<std::uint8_t*>(bytes_); }
 };
 

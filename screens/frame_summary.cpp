@@ -17,10 +17,12 @@ constexpr int kLightGreen = 10;
 constexpr unsigned kCornerOffset = 0x0F9E;
 constexpr unsigned char kCornerChar = 217;
 
-std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+std::string repeat(char c, int n) {
+    return std::string(static_cast<std::size_t>(n), c);
+}
 
-const std::string kTopBorder = "\xDA" + repeat('\xC4', 5) + " QUELM Ver 1.41 " + repeat('\xC4', 36) +
-                               " Ormond T. Vesk " + repeat('\xC4', 5) + "\xBF";
+const std::string kTopBorder = "\xDA" + repeat('\xC4', 5) + " QUELM Ver 1.41 " +
+                               repeat('\xC4', 36) + " Ormond T. Vesk " + repeat('\xC4', 5) + "\xBF";
 const std::string kSideBorder = "\xB3" + repeat(' ', 78) + "\xB3";
 const std::string kBottomBorder = "\xC0" + repeat('\xC4', 78);
 

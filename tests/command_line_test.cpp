@@ -15,12 +15,23 @@ TEST(MatchSwitch, TableOfArguments) {
         std::string upperCased;
     };
     const Case cases[] = {
-        {"/ASSUME", 0, "", "/ASSUME"},   {"-a", 0, "", "-A"},          {"/ASSUMEXYZ", 0, "", "/ASSUMEXYZ"},
-        {"/AS=5", 0, "5", "/AS=5"},      {"/", 0, "", "/"},            {"-", 0, "", "-"},
-        {"/help", 1, "", "/HELP"},       {"/H=1", 1, "1", "/H=1"},     {"/?", 1, "", "/?"},
-        {"/NOASSUME", 0, "NO", "/NOASSUME"}, {"/NOH", 1, "NO", "/NOH"}, {"/NO", -1, "", "/NO"},
-        {"/X", -1, "", "/X"},            {"/x=3", -1, "", "/X=3"},      {"old.sav", -2, "OLD.SAV", "OLD.SAV"},
-        {"", -2, "", ""},                {"\xE9t\xE9.wld", -2, "\xE9T\xE9.WLD", "\xE9T\xE9.WLD"},
+        {"/ASSUME", 0, "", "/ASSUME"},
+        {"-a", 0, "", "-A"},
+        {"/ASSUMEXYZ", 0, "", "/ASSUMEXYZ"},
+        {"/AS=5", 0, "5", "/AS=5"},
+        {"/", 0, "", "/"},
+        {"-", 0, "", "-"},
+        {"/help", 1, "", "/HELP"},
+        {"/H=1", 1, "1", "/H=1"},
+        {"/?", 1, "", "/?"},
+        {"/NOASSUME", 0, "NO", "/NOASSUME"},
+        {"/NOH", 1, "NO", "/NOH"},
+        {"/NO", -1, "", "/NO"},
+        {"/X", -1, "", "/X"},
+        {"/x=3", -1, "", "/X=3"},
+        {"old.sav", -2, "OLD.SAV", "OLD.SAV"},
+        {"", -2, "", ""},
+        {"\xE9t\xE9.wld", -2, "\xE9T\xE9.WLD", "\xE9T\xE9.WLD"},
         {"/=x", 0, "X", "/=X"},
     };
     for (const Case& c : cases) {

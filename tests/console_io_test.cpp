@@ -62,7 +62,7 @@ TEST(AskYesNo, WaitsForYOrNSilentlyThenEndsTheLine) {
         {"Y", 1, 0},
         {"n", 0, 0},
         {"N", 0, 0},
-        {"abc\x1b\rnY", 0, 1},           // everything before the n is ignored
+        {"abc\x1b\rnY", 0, 1},             // everything before the n is ignored
         {std::string("\0\x59", 2), 1, 0},  // Shift+F6: 0, then scan code 'Y'
     };
     for (const Case& c : cases) {
@@ -85,7 +85,8 @@ TEST(ProbeVideoMode, TakesThreeThenSevenThenGivesUp) {
         const char* modesSet;
         int modeInForce;
     };
-    const Case cases[] = {{true, true, 3, "3", 3}, {false, true, 7, "37", 7}, {false, false, 0, "37", 0}};
+    const Case cases[] = {
+        {true, true, 3, "3", 3}, {false, true, 7, "37", 7}, {false, false, 0, "37", 0}};
     for (const Case& c : cases) {
         MemoryConsole con;
         con.setSupportedModes(c.colour, c.mono);

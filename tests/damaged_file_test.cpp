@@ -74,8 +74,8 @@ std::string summaryLine(int game, const std::string& name, const std::string& ca
     auto right = [](std::string text, std::size_t width) {
         return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
     };
-    return " " + std::to_string(game) + "     " + pad(name, 16) + "     " + pad(campaign, 15) +
-           "    " + right(series, 2) + "          " + mission;
+    return std::string(" ") + char('0' + game) + "     " + pad(name, 16) + "     " +
+           pad(campaign, 15) + "    " + right(series, 2) + "          " + mission;
 }
 
 void setBytes(GameSlot slot, std::uint16_t offset, std::size_t count, std::uint8_t value) {

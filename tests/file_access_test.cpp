@@ -1,7 +1,6 @@
 #include "platform/file_access.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "save_builder.h"
@@ -25,7 +24,8 @@ TEST(ResolveDosPath, MatchesComponentsIgnoringCaseExactFirst) {
     std::string base = dir.path().string() + "/";
 
     // Several case-insensitive matches: the first in byte order.
-    EXPECT_EQ(resolveDosPath(base + "GAMES\\SAVES\\SAVEGAME.WLD"), base + "Games/saves/SaveGame.WLD");
+    EXPECT_EQ(resolveDosPath(base + "GAMES\\SAVES\\SAVEGAME.WLD"),
+              base + "Games/saves/SaveGame.WLD");
     EXPECT_EQ(resolveDosPath(base + "GAMES/SAVES/EXACT.WLD"), base + "Games/saves/EXACT.WLD");
     // A missing file keeps its name as given, under the matched folders.
     EXPECT_EQ(resolveDosPath(base + "GAMES/SAVES/NEW.WBK"), base + "Games/saves/NEW.WBK");

@@ -22,7 +22,8 @@ struct Row {
 // Text of window row `row` (screen row row + 2, columns 3-78), as bytes.
 std::string windowRow(const MemoryConsole& con, int row) {
     std::string out;
-    for (int column = 3; column <= 78; ++column) out += static_cast<char>(con.screen().cell(column, row + 2).ch);
+    for (int column = 3; column <= 78; ++column)
+        out += static_cast<char>(con.screen().cell(column, row + 2).ch);
     return out;
 }
 
@@ -47,11 +48,14 @@ TEST(DrawFrame, BordersTitleCornerAndPathLabel) {
     MemoryConsole con;
     drawFrame(state, con);
     const ScreenBuffer& s = con.screen();
-    EXPECT_EQ(s.rowText(1), "┌───── QUELM Ver 1.41 ────────────────────────────────────"
-                            " Ormond T. Vesk ─────┐");
-    for (int row = 2; row <= 24; ++row) EXPECT_EQ(s.rowText(row), "│" + std::string(78, ' ') + "│") << row;
-    EXPECT_EQ(s.rowText(25), "└──────── SAVE.WLD ────────────────────────────────────────────────────"
-                             "────────┘");
+    EXPECT_EQ(s.rowText(1),
+              "┌───── QUELM Ver 1.41 ────────────────────────────────────"
+              " Ormond T. Vesk ─────┐");
+    for (int row = 2; row <= 24; ++row)
+        EXPECT_EQ(s.rowText(row), "│" + std::string(78, ' ') + "│") << row;
+    EXPECT_EQ(s.rowText(25),
+              "└──────── SAVE.WLD ────────────────────────────────────────────────────"
+              "────────┘");
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
             ASSERT_EQ(s.cell(column, row).attr, 0x1F) << column << "," << row;
@@ -121,7 +125,8 @@ TEST(DrawSummary, LayoutOfEveryRow) {
         Row().text,
         Row().text,
     };
-    for (int row = 1; row <= 22; ++row) EXPECT_EQ(windowRow(con, row), rows[row - 1]) << "row " << row;
+    for (int row = 1; row <= 22; ++row)
+        EXPECT_EQ(windowRow(con, row), rows[row - 1]) << "row " << row;
     EXPECT_EQ(con.screen().rowText(1).substr(0, 9), "┌──") << "the frame stays";
 }
 
@@ -136,7 +141,13 @@ TEST(DrawSummary, MissionTenShowsAsTwoDigitsAndAnUnterminatedNameRunsOn) {
     drawFrame(state, con);
     drawSummary(state, con);
     // 18 name characters push the rest two columns right, as the format does.
-    EXPECT_EQ(windowRow(con, 8), Row().at(2, "2").at(8, std::string(18, 'N')).at(31, "Revenge").at(50, "19").at(62, "10").text);
+    EXPECT_EQ(windowRow(con, 8), Row()
+                                     .at(2, "2")
+                                     .at(8, std::string(18, 'N'))
+                                     .at(31, "Revenge")
+                                     .at(50, "19")
+                                     .at(62, "10")
+                                     .text);
 }
 
 TEST(DrawSummaryLine, HighlightCoversOnlyTheWrittenCharacters) {

@@ -1,7 +1,6 @@
 // The built binary, driven headless: keys on standard input, the final
 // screen on standard output, the files and the exit status checked.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "run_quelm.h"
@@ -53,13 +52,15 @@ TEST(HeadlessRun, SummaryScreenAsText) {
     EXPECT_EQ(run.status, 0);
     auto rows = lines(run.output);
     ASSERT_EQ(rows.size(), 25u) << run.output;
-    EXPECT_EQ(rows[0], "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐");
+    EXPECT_EQ(rows[0],
+              "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐");
     EXPECT_EQ(rows[3], framed("                           Saved Game Summary"));
     EXPECT_EQ(rows[5], framed("Game   Game Name            Campaign         Series     Mission"));
     EXPECT_EQ(rows[7], framed(" 0     Vega run             Vega                3          2"));
     EXPECT_EQ(rows[8], framed(" 1     g                    Empty Game"));
     EXPECT_EQ(rows[21], framed("Press 0-7      to view data for corresponding game"));
-    EXPECT_EQ(rows[24], "└──────── SAVEGAME.WLD ────────────────────────────────────────────────────────┘");
+    EXPECT_EQ(rows[24],
+              "└──────── SAVEGAME.WLD ────────────────────────────────────────────────────────┘");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
 }
 
@@ -107,7 +108,11 @@ TEST(HeadlessRun, FatalEndsAndKeyboardEnd) {
     const Case cases[] = {
         {"missing file", false, {}, kEsc, "FATAL ERROR:  Unable to open SAVEGAME.WLD"},
         {"bad switch", true, {"-zap"}, kEsc, "FATAL ERROR:  Invalid input supplied:  -ZAP"},
-        {"keys run out", true, {}, "", "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐"},
+        {"keys run out",
+         true,
+         {},
+         "",
+         "┌───── QUELM Ver 1.41 ──────────────────────────────────── Ormond T. Vesk ─────┐"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -122,7 +127,8 @@ TEST(HeadlessRun, FatalEndsAndKeyboardEnd) {
     auto run = runQuelm(dir.path(), {}, "PP");
     EXPECT_EQ(run.status, 1);
     // Written at the cursor, after the highlighted line, and wrapped.
-    EXPECT_NE(run.output.find("FATAL ERROR:  │\n│  Keyboard input ended"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("FATAL ERROR:  │\n│  Keyboard input ended"), std::string::npos)
+        << run.output;
 }
 
 TEST(HeadlessRun, AssumeAndManyArgumentsAndNonAsciiNames) {
@@ -133,7 +139,8 @@ TEST(HeadlessRun, AssumeAndManyArgumentsAndNonAsciiNames) {
     args.push_back("/a");
     auto run = runQuelm(dir.path(), args, kEsc);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"\xC3\xA9T\xC3\xA9.WBK", "\xC3\xA9T\xC3\xA9.WLD"}))
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"\xC3\xA9T\xC3\xA9.WBK", "\xC3\xA9T\xC3\xA9.WLD"}))
         << "normalisation made a save, with its backup";
 }
 

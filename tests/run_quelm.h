@@ -2,15 +2,14 @@
 // on standard input; collects the final screen and the exit status.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
-#include <csignal>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace fixture {
 

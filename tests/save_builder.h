@@ -59,7 +59,8 @@ inline std::vector<std::uint8_t> bytesOf(const SaveImage& image) {
 
 inline void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
 }
 
 inline void writeImage(const std::filesystem::path& path, const SaveImage& image) {
@@ -73,9 +74,10 @@ inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelm-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quelm-test-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         path_ = ::mkdtemp(name.data());
@@ -99,14 +101,14 @@ public:
         return names;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Paths on the command line are relative (an absolute one is a switch), so an
 // in-process run on real files happens with its folder as working directory.
 class InFolder {
-public:
+  public:
     explicit InFolder(const std::filesystem::path& folder)
         : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
@@ -118,7 +120,7 @@ public:
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 
@@ -147,7 +149,7 @@ inline std::vector<std::string> lines(const std::string& text) {
 
 // A file layer in memory whose writes can be made to fail.
 class FakeFiles : public FileAccess {
-public:
+  public:
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::string failWritesTo;
     std::vector<std::string> writes;

@@ -16,7 +16,7 @@ TEST(GameSlot, FieldsReadAtTheirOffsetsWithWidthAndSign) {
     base[364] = 0xFF;  // bronzeStars, signed byte
     base[408] = 0xFF;  // aceStatus[0], unsigned
     base[420] = 0x00;
-    base[421] = 0x80;  // promotion: -32768
+    base[421] = 0x80;               // promotion: -32768
     base[18 + 38 * 6 + 34] = 0xE7;  // kills of roster row 6: 999
     base[18 + 38 * 6 + 35] = 0x03;
     base[392 + 2 * 7] = 0xFF;  // pilotLost[7] = -1
@@ -27,7 +27,8 @@ TEST(GameSlot, FieldsReadAtTheirOffsetsWithWidthAndSign) {
     EXPECT_EQ(slot.get(Slot::promotion), -32768);
     EXPECT_EQ(slot.get(Pilot::of(6, Pilot::kills)), 999);
     EXPECT_EQ(slot.get(Slot::lost(7)), -1);
-    EXPECT_EQ(slot.get(Nav::of(15, Nav::z)), static_cast<std::int16_t>(base[808 + 18] | base[808 + 19] << 8));
+    EXPECT_EQ(slot.get(Nav::of(15, Nav::z)),
+              static_cast<std::int16_t>(base[808 + 18] | base[808 + 19] << 8));
 }
 
 TEST(GameSlot, SetWritesOnlyTheFieldsBytes) {
@@ -67,7 +68,8 @@ TEST(GameSlot, TextStopsAtNulOrTheEndOfTheField) {
 
 TEST(GameSlot, EmptyOnlyWhenTheFirstByteIsLowerCaseG) {
     SaveImage image;
-    const std::pair<std::uint8_t, bool> cases[] = {{'g', true}, {'G', false}, {0, false}, {'h', false}};
+    const std::pair<std::uint8_t, bool> cases[] = {
+        {'g', true}, {'G', false}, {0, false}, {'h', false}};
     for (auto [first, empty] : cases) {
         image.bytes[0] = first;
         EXPECT_EQ(image.slot(0).isEmpty(), empty) << int(first);

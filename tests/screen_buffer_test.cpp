@@ -90,8 +90,11 @@ TEST(ScreenBuffer, MovesAndWindowsThatDoNotFitAreIgnored) {
         const char* label;
         int column, row;
     };
-    const Case moves[] = {{"column 0", 0, 1}, {"row 0", 1, 0}, {"past right", 17, 1},
-                          {"past bottom", 1, 7}, {"negative", -3, 2}};
+    const Case moves[] = {{"column 0", 0, 1},
+                          {"row 0", 1, 0},
+                          {"past right", 17, 1},
+                          {"past bottom", 1, 7},
+                          {"negative", -3, 2}};
     for (const Case& c : moves) {
         ScreenBuffer s;
         s.window(5, 5, 20, 10);
@@ -100,8 +103,8 @@ TEST(ScreenBuffer, MovesAndWindowsThatDoNotFitAreIgnored) {
         EXPECT_EQ(s.cursorX(), 4) << c.label;
         EXPECT_EQ(s.cursorY(), 3) << c.label;
     }
-    const int windows[][4] = {{0, 1, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {10, 1, 9, 25},
-                              {1, 10, 80, 9}};
+    const int windows[][4] = {
+        {0, 1, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {10, 1, 9, 25}, {1, 10, 80, 9}};
     for (const auto& w : windows) {
         ScreenBuffer s;
         s.window(3, 3, 78, 24);
@@ -153,15 +156,17 @@ TEST(Cp437, GlyphTableAnchors) {
         std::uint8_t byte;
         char32_t expected;
     };
-    const Case cases[] = {{0x00, U' '},      {0x01, U'\u263A'}, {0x1F, U'\u25BC'}, {0x20, U' '},
-                          {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
-                          {0xB3, U'\u2502'}, {0xC4, U'\u2500'}, {0xD9, U'\u2518'}, {0xDA, U'\u250C'},
+    const Case cases[] = {{0x00, U' '},      {0x01, U'\u263A'}, {0x1F, U'\u25BC'},
+                          {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},
+                          {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0xB3, U'\u2502'},
+                          {0xC4, U'\u2500'}, {0xD9, U'\u2518'}, {0xDA, U'\u250C'},
                           {0xE0, U'\u03B1'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'}};
     for (const Case& c : cases)
         EXPECT_EQ(cp437ToUnicode(c.byte), c.expected) << "byte " << int(c.byte);
     // Every byte above 0x7F maps to a non-ASCII glyph: a short table would
     // leave zeros at its end.
-    for (int b = 0x80; b <= 0xFF; ++b) EXPECT_GE(cp437ToUnicode(static_cast<std::uint8_t>(b)), 0xA0u) << b;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        EXPECT_GE(cp437ToUnicode(static_cast<std::uint8_t>(b)), 0xA0u) << b;
 }
 
 }  // namespace
