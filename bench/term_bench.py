@@ -871,8 +871,8 @@ def main():
     args = parser.parse_args()
 
     programs = []
-    for spec in args.programs:
-        name, _, command = spec.partition("=")
+    for program in args.programs:
+        name, _, command = program.partition("=")
         if not command:
             command, name = name, os.path.basename(shlex.split(name)[0])
         programs.append((name, command))

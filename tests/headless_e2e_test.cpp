@@ -32,16 +32,7 @@ std::string framed(const std::string& windowText) {
     return "│ " + windowText + std::string(76 - windowText.size(), ' ') + " │";
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t nl = text.find('\n', at);
-        out.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    return out;
-}
+using fixture::lines;
 
 TEST(HeadlessRun, SummaryScreenAsText) {
     TempDir dir;

@@ -41,17 +41,7 @@ SaveImage trimmedImage() {
     return image;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        out.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    return out;
-}
+using fixture::lines;
 
 // Screen cell (column, row), 1-based; a default cell past the end of a row.
 fixture::PaneCell at(const PaneCells& cells, int column, int row) {
