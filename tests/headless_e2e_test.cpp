@@ -20,10 +20,7 @@ const std::string kDown(std::string("\0P", 2));
 SaveImage sampleImage() {
     SaveImage image = fixture::emptyImage();
     occupy(image, 0, "Vega run", 0, 3, 1);
-    GameSlot trimmed = occupy(image, 4, "Long haul", 3, 7, 2);
-    trimmed.set(Slot::seriesCount, 2);
-    trimmed.set(Slot::seriesEntry(0), 4);
-    trimmed.set(Slot::seriesEntry(1), 1);
+    fixture::addGameTrimmedOnLoad(image);
     return image;
 }
 
@@ -64,12 +61,8 @@ TEST(HeadlessRun, EscSavesNormalisedListsWithBackupAsRead) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "savegame.wld"}));
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
-    SaveImage expected = image;
-    GameSlot slot = expected.slot(4);
-    slot.set(Slot::seriesCount, 1);
-    slot.set(Slot::seriesEntry(0), 1);
-    slot.set(Slot::seriesEntry(1), 0);
-    EXPECT_EQ(fixture::readFile(dir / "savegame.wld"), fixture::bytesOf(expected));
+    EXPECT_EQ(fixture::readFile(dir / "savegame.wld"),
+              fixture::bytesOf(fixture::afterLoadTrim(image)));
     struct stat st;
     ASSERT_EQ(::stat((dir / "savegame.wld").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);

@@ -45,6 +45,24 @@ inline GameSlot occupy(SaveImage& image, int game, std::string_view name, int ca
     return slot;
 }
 
+// Game 4, "Long haul", whose series list (4 1) the load trims to (1): ESC
+// then writes both files and F10 asks, with no edit made.
+inline void addGameTrimmedOnLoad(SaveImage& image) {
+    GameSlot slot = occupy(image, 4, "Long haul", 3, 7, 2);
+    slot.set(Slot::seriesCount, 2);
+    slot.set(Slot::seriesEntry(0), 4);
+    slot.set(Slot::seriesEntry(1), 1);
+}
+
+// The image as saved after that trim.
+inline SaveImage afterLoadTrim(SaveImage image) {
+    GameSlot slot = image.slot(4);
+    slot.set(Slot::seriesCount, 1);
+    slot.set(Slot::seriesEntry(0), 1);
+    slot.set(Slot::seriesEntry(1), 0);
+    return image;
+}
+
 // Bytes that look like nothing in particular, so a lost or moved byte shows.
 inline SaveImage patternImage(unsigned seed = 1) {
     SaveImage image;

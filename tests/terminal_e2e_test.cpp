@@ -34,10 +34,7 @@ SaveImage quietImage() {
 // Game 4's series list is trimmed on load, so ESC writes and F10 asks.
 SaveImage trimmedImage() {
     SaveImage image = quietImage();
-    GameSlot trimmed = occupy(image, 4, "Long haul", 3, 7, 2);
-    trimmed.set(Slot::seriesCount, 2);
-    trimmed.set(Slot::seriesEntry(0), 4);
-    trimmed.set(Slot::seriesEntry(1), 1);
+    fixture::addGameTrimmedOnLoad(image);
     return image;
 }
 
@@ -143,12 +140,8 @@ TEST(TerminalRun, EscSavesTheTrimmedListsWithBackupAsRead) {
     EXPECT_EQ(term.exitStatus(), 0) << term.text();
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
-    SaveImage expected = image;
-    GameSlot slot = expected.slot(4);
-    slot.set(Slot::seriesCount, 1);
-    slot.set(Slot::seriesEntry(0), 1);
-    slot.set(Slot::seriesEntry(1), 0);
-    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
+              fixture::bytesOf(fixture::afterLoadTrim(image)));
 }
 
 TEST(TerminalRun, F10AsksWhenChangedAndYesLeavesWithoutWriting) {
