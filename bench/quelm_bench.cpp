@@ -21,9 +21,9 @@
 
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
-#include "driver/run_state.h"
 #include "platform/file_access.h"
 #include "platform/screen_console.h"
+#include "runstate/run_state.h"
 #include "savedata/save_file.h"
 #include "screens/frame_summary.h"
 #include "screens/pilot_display.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "platform/console.h"
+#include "runstate/run_state.h"
 
 struct SwitchEntry {
     char name[11];  // upper case; an empty name ends the table

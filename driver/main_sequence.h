@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "platform/console.h"
 #include "platform/file_access.h"
+#include "runstate/run_state.h"
 
 // Campaign of the first occupied slot, or 100 when every slot is empty.
 std::int16_t findFirstCampaign(const SaveImage& image);

@@ -168,17 +168,18 @@ Names namesFor(std::uint8_t options) {
 // bytes, must be written back exactly as read.
 std::vector<bool> editableMask() {
     std::vector<bool> mask(kSlotSize, false);
-    auto mark = [&](FieldSpec f) {
+    auto mark = [&](NumberField f) {
         mask[f.offset] = true;
         if (f.type == FieldType::Int16) mask[f.offset + 1u] = true;
     };
-    for (FieldSpec f : {Slot::campaign, Slot::series, Slot::mission, Slot::victory,
-                        Slot::bronzeStars, Slot::silverStars, Slot::goldStars, Slot::goldenSuns,
-                        Slot::pewterPlanets, Slot::promotion})
+    for (NumberField f : {Slot::campaign, Slot::series, Slot::mission, Slot::victory,
+                          Slot::bronzeStars, Slot::silverStars, Slot::goldStars, Slot::goldenSuns,
+                          Slot::pewterPlanets, Slot::promotion})
         mark(f);
     for (int i = 0; i < kAces; ++i) mark(Slot::ace(i));
     for (int r = 0; r < kRosterRows; ++r)
-        for (FieldSpec f : {Pilot::rank, Pilot::sorties, Pilot::kills, Pilot::code1, Pilot::code2})
+        for (NumberField f :
+             {Pilot::rank, Pilot::sorties, Pilot::kills, Pilot::code1, Pilot::code2})
             mark(Pilot::of(r, f));
     for (int r = 0; r < kLostWords; ++r) mark(Slot::lost(r));
     return mask;

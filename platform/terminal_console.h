@@ -47,9 +47,8 @@ class TerminalConsole : public ScreenConsole {
     // colour a blank shows only its background, so its foreground is chosen
     // to need few colour switches: a gap inside one text (up to three blanks
     // between characters of one colour) takes its colour, every other blank
-    // is white. A
-    // field's padding then stays as it is when the field changes colour, and
-    // is not sent again.
+    // is white. A field's padding then stays as it is when the field changes
+    // colour, and is not sent again.
     void shownRow(const std::uint8_t* bytes, int columns, Cell* line) const;
     // Hands the cells of one row, first to last column, to curses in one call.
     void paintRun(int row, int firstColumn, int lastColumn);

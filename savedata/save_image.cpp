@@ -15,7 +15,7 @@ namespace {
 }
 }  // namespace
 
-int SlotView::get(FieldSpec field) const {
+int SlotView::get(NumberField field) const {
     QUELM_EXPECTS(insideSlot(field.offset, widthOf(field.type)));
     const std::uint8_t* at = bytes_ + field.offset;
     switch (field.type) {
@@ -29,7 +29,7 @@ int SlotView::get(FieldSpec field) const {
     return 0;
 }
 
-std::string_view SlotView::text(TextSpec field) const {
+std::string_view SlotView::text(TextField field) const {
     QUELM_EXPECTS(insideSlot(field.offset, field.size));
     const char* at = reinterpret_cast<const char*>(bytes_ + field.offset);
     const void* nul = std::memchr(at, '\0', field.size);
@@ -38,7 +38,7 @@ std::string_view SlotView::text(TextSpec field) const {
     return {at, length};
 }
 
-void GameSlot::set(FieldSpec field, int value) {
+void GameSlot::set(NumberField field, int value) {
     QUELM_EXPECTS(insideSlot(field.offset, widthOf(field.type)));
     std::uint8_t* at = writable() + field.offset;
     at[0] = static_cast<std::uint8_t>(value & 0xFF);

@@ -46,7 +46,7 @@ const FieldBounds* findBounds(int section, int row) {
 }
 
 // The one numeric rule: the exact sum, compared as a signed number.
-bool stepWithin(GameSlot slot, FieldSpec field, int delta, int lower, int upper) {
+bool stepWithin(GameSlot slot, NumberField field, int delta, int lower, int upper) {
     int value = slot.get(field) + delta;
     if (value < lower || value > upper) return false;
     slot.set(field, value);
@@ -83,7 +83,7 @@ void seriesSteps(GameSlot slot) {
 int editField(RunState& state, Console& con, int game, int section, int row, int delta) {
     if (state.slotEmpty != 0) return 0;
     const FieldBounds* bounds = findBounds(section, row);
-    std::optional<FieldSpec> field = fieldStorage(section, row);
+    std::optional<NumberField> field = fieldStorage(section, row);
     if (bounds == nullptr || !field) return 0;
     GameSlot slot = state.workImage.slot(game);
     switch (bounds->rule) {

@@ -3,8 +3,8 @@
 // the campaign plans.
 #pragma once
 
-#include "driver/run_state.h"
 #include "platform/console.h"
+#include "runstate/run_state.h"
 
 // Steps field (section, row) of `game` in workImage by `delta` (+1, -1, +10
 // or -10; the toggles ignore it). Returns 1 when a value of the slot changed,

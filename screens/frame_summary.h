@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/run_state.h"
 #include "platform/console.h"
+#include "runstate/run_state.h"
 
 // Checks the display (unless ASSUME), draws the frame and opens the inner
 // text window, screen columns 3-78 and rows 3-24, for every later screen.

@@ -2,8 +2,8 @@
 // ship, kill points, ejections and the navigation table.
 #pragma once
 
-#include "driver/run_state.h"
 #include "platform/console.h"
+#include "runstate/run_state.h"
 
 // Shows `game` (0-7) and waits for a key. Returns 0 to leave (at once, with
 // nothing drawn, while state.slotEmpty is set), -1 for the previous game and

@@ -30,7 +30,7 @@ struct FieldPlace {
     int firstRow, lastRow;
     int column, line;
     FieldShow show;
-    FieldSpec field;  // the stored value of row 0
+    NumberField field;  // the stored value of row 0
     int rowStride;
 };
 
@@ -63,7 +63,7 @@ const FieldPlace* findPlace(int section, int row) {
     return nullptr;
 }
 
-FieldSpec storedAt(const FieldPlace& place, int row) {
+NumberField storedAt(const FieldPlace& place, int row) {
     return {
         static_cast<std::uint16_t>(place.field.offset + place.rowStride * (row - place.firstRow)),
         place.field.type};
@@ -110,7 +110,7 @@ constexpr int kRosterSections[] = {3, 4, 5, 6, 7, 8};
 
 }  // namespace
 
-std::optional<FieldSpec> fieldStorage(int section, int row) {
+std::optional<NumberField> fieldStorage(int section, int row) {
     const FieldPlace* place = findPlace(section, row);
     if (place == nullptr) return std::nullopt;
     if (place->show == FieldShow::LostStatus && row >= kLostWords) return std::nullopt;

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "driver/run_state.h"
 #include "platform/console.h"
+#include "runstate/run_state.h"
 #include "savedata/save_image.h"
 
 inline constexpr int kNormalFieldColour = 14;
@@ -21,7 +21,7 @@ inline constexpr int groupOf(int section) {
 
 // Where the value of field (section, row) is stored in its slot; nothing for
 // a pair outside the field map and for roster row 8's status, which has no word.
-std::optional<FieldSpec> fieldStorage(int section, int row);
+std::optional<NumberField> fieldStorage(int section, int row);
 
 // Draws the whole display of `game`, then the field (section, row) highlighted.
 void drawPilotDisplay(RunState& state, Console& con, int game, int section, int row);

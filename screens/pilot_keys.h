@@ -2,8 +2,8 @@
 // the games, edits, the help screen, the last-mission view and F6.
 #pragma once
 
-#include "driver/run_state.h"
 #include "platform/console.h"
+#include "runstate/run_state.h"
 
 // Shows `game` (0-7) on the pilot display until ESC and returns the game
 // shown last. Edits change workImage in place and set state.fieldsChanged;

@@ -130,7 +130,9 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveEditsAndASave) {
         std::string moreKeys = {};     // after kEditScript
         std::function<void(GameSlot)> moreEdits = {};
     };
-    auto field = [](FieldSpec f, int value) { return [f, value](GameSlot s) { s.set(f, value); }; };
+    auto field = [](NumberField f, int value) {
+        return [f, value](GameSlot s) { s.set(f, value); };
+    };
     auto alpha = [](const std::string& campaign, const std::string& series,
                     const std::string& mission) {
         return summaryLine(0, "Alpha", campaign, series, mission);

@@ -41,12 +41,12 @@ TEST(EditField, NumericStepsStayWithinTheirBounds) {
     struct Case {
         const char* label;
         int section, row;
-        FieldSpec field;
+        NumberField field;
         int stored, delta, expected, result;
     };
-    const FieldSpec kills6 = Pilot::of(6, Pilot::kills);
-    const FieldSpec sorties0 = Pilot::of(0, Pilot::sorties);
-    const FieldSpec rank8 = Pilot::of(8, Pilot::rank);
+    const NumberField kills6 = Pilot::of(6, Pilot::kills);
+    const NumberField sorties0 = Pilot::of(0, Pilot::sorties);
+    const NumberField rank8 = Pilot::of(8, Pilot::rank);
     const Case cases[] = {
         {"bronze at 20, +1", 1, 0, Slot::bronzeStars, 20, +1, 20, 0},
         {"bronze 15, +10 above 20", 1, 0, Slot::bronzeStars, 15, +10, 15, 0},
@@ -98,7 +98,7 @@ TEST(EditField, TogglesIgnoreTheDelta) {
     struct Case {
         const char* label;
         int section, row;
-        FieldSpec field;
+        NumberField field;
         int stored, delta, expected;
     };
     const Case cases[] = {
@@ -216,7 +216,7 @@ TEST(EditField, CampaignSeriesAndMissionFollowThePlans) {
 
 TEST(EditField, NothingChangesOnAnEmptyGame) {
     Editing e;
-    e.slot().set(FieldSpec{0, FieldType::Uint8}, kEmptyMark);
+    e.slot().set(NumberField{0, FieldType::Uint8}, kEmptyMark);
     for (int section = 0; section < kSections; ++section)
         for (int row = 0; row < kRosterRows; ++row)
             for (int delta : {+1, -1, +10, -10}) {

@@ -177,7 +177,7 @@ TEST(ShowLastMission, KeysPageWithinTheGamesAndOthersAreIgnored) {
 TEST(ShowLastMission, EmptyGameReturnsAtOnceAndDrawsNothing) {
     View view("Q");
     GameSlot slot = view.game(4, {{0, 3, 1, 2, 3}});
-    slot.set(FieldSpec{0, FieldType::Uint8}, kEmptyMark);
+    slot.set(NumberField{0, FieldType::Uint8}, kEmptyMark);
     drawPilotDisplay(view.state, view.con, 4, 0, 0);
     ScreenBuffer before = view.con.screen();
     EXPECT_EQ(showLastMission(view.state, view.con, 4), 0);

@@ -206,7 +206,7 @@ TEST(DrawField, SignedBytesMissionPlusOneAndColourOnlyChanges) {
 TEST(FieldStorage, EveryFieldOfTheMapAndNothingElse) {
     struct Case {
         int section, row;
-        std::optional<FieldSpec> storage;
+        std::optional<NumberField> storage;
     };
     const Case cases[] = {
         {0, 0, Slot::campaign},
@@ -234,7 +234,7 @@ TEST(FieldStorage, EveryFieldOfTheMapAndNothingElse) {
         {0, -1, std::nullopt},
     };
     for (const Case& c : cases) {
-        std::optional<FieldSpec> storage = fieldStorage(c.section, c.row);
+        std::optional<NumberField> storage = fieldStorage(c.section, c.row);
         ASSERT_EQ(storage.has_value(), c.storage.has_value()) << c.section << "," << c.row;
         if (storage) {
             EXPECT_EQ(storage->offset, c.storage->offset) << c.section << "," << c.row;

@@ -19,7 +19,7 @@
 namespace fixture {
 
 // Writes `text` into a text field, NUL-terminated when it is shorter.
-inline void setText(GameSlot slot, TextSpec field, std::string_view text) {
+inline void setText(GameSlot slot, TextField field, std::string_view text) {
     auto* at = const_cast<std::uint8_t*>(slot.bytes()) + field.offset;
     std::memset(at, 0, field.size);
     std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), field.size));

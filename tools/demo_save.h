@@ -10,7 +10,7 @@
 
 namespace demo {
 
-inline void setText(GameSlot slot, TextSpec field, std::string_view text) {
+inline void setText(GameSlot slot, TextField field, std::string_view text) {
     auto* at = const_cast<std::uint8_t*>(slot.bytes()) + field.offset;
     std::memset(at, 0, field.size);
     std::memcpy(at, text.data(), text.size() < field.size ? text.size() : field.size - 1);
@@ -88,8 +88,8 @@ inline void fill(SaveImage& image, const DemoGame& g) {
     slot.set(Slot::mission, g.mission);
     slot.set(Slot::victory, g.victory);
     slot.set(Slot::promotion, g.promotion);
-    const FieldSpec medals[5] = {Slot::bronzeStars, Slot::silverStars, Slot::goldStars,
-                                 Slot::goldenSuns, Slot::pewterPlanets};
+    const NumberField medals[5] = {Slot::bronzeStars, Slot::silverStars, Slot::goldStars,
+                                   Slot::goldenSuns, Slot::pewterPlanets};
     for (int i = 0; i < 5; ++i) slot.set(medals[i], g.medals[i]);
     for (int i = 0; i < kRibbons; ++i) slot.set(Slot::ribbon(i), g.ribbons[i] == '1');
     for (int i = 0; i < kAces; ++i) slot.set(Slot::ace(i), g.aces[i]);

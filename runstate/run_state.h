@@ -1,6 +1,7 @@
 // The shared state of one run, owned by the main sequence and handed by
 // reference to the screens. Nothing else keeps state between calls, so a
-// test can make as many runs as it likes.
+// test can make as many runs as it likes. It sits below the screens and the
+// driver, so both can name it without the screens knowing the driver.
 #pragma once
 
 #include <cstdint>
