@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console_io.h"
+#include "driver/after_run.h"
 
 namespace {
 
@@ -58,10 +59,22 @@ std::int16_t matchSwitch(std::string& argument, const SwitchEntry* table, std::s
 void parseCommandLine(RunState& state, Console& con, const std::vector<std::string>& words) {
     state.assumeVideo = 0;
     int fileArguments = 0;
+    bool switchesEnded = false;
     std::string valueText;
     for (std::size_t i = 1; i < words.size(); ++i) {
         std::string word = words[i];
-        switch (matchSwitch(word, SwitchTable, valueText)) {
+        // A lone "--" ends the switches, so any later word, even one that
+        // begins with '/' or '-', names the file.
+        if (!switchesEnded && word == "--") {
+            switchesEnded = true;
+            continue;
+        }
+        std::int16_t result = kNotASwitch;
+        if (switchesEnded)
+            valueText = word;
+        else
+            result = matchSwitch(word, SwitchTable, valueText);
+        switch (result) {
             case kNotASwitch: {
                 state.savePath = valueText;
                 upperCase(state.savePath);
@@ -78,6 +91,8 @@ void parseCommandLine(RunState& state, Console& con, const std::vector<std::stri
             case 1:
                 break;
             default:
+                if (std::string hint = refusedWordHint(words[i]); !hint.empty())
+                    state.afterRunNotes.push_back(hint);
                 fatalError(con, "Invalid input supplied:  %s", word.c_str());
         }
     }

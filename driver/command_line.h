@@ -30,7 +30,9 @@ inline constexpr std::int16_t kUnknownSwitch = -1;
 std::int16_t matchSwitch(std::string& argument, const SwitchEntry* table, std::string& valueText);
 
 // Sets savePath, backupPath and assumeVideo from the words after the
-// program's name; ends the run through fatalError at an unknown switch.
+// program's name; a lone "--" ends the switches, and every later word names
+// the file. Ends the run through fatalError at an unknown switch, with a hint
+// in afterRunNotes where one helps.
 void parseCommandLine(RunState& state, Console& con, const std::vector<std::string>& words);
 
 struct PathParts {

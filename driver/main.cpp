@@ -1,14 +1,18 @@
-// The program entry: picks the front end, runs the editor, and turns its
-// end, regular, fatal or by a signal, into the exit status. Either way the
-// final screen is shown.
+// The program entry: runs a "--" mode in place of the editor, or picks the
+// front end, runs the editor, and turns its end, regular, fatal or by a
+// signal, into the exit status. Either way the final screen is shown, and
+// below it on standard error the run's notes.
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "console/console_io.h"
+#include "driver/after_run.h"
+#include "driver/long_options.h"
 #include "driver/main_sequence.h"
 #include "platform/file_access.h"
 #include "platform/headless_console.h"
@@ -16,17 +20,21 @@
 
 namespace {
 
+// `closing`: a terminal run says below its final screen what became of the
+// files; a headless run's output is its final screen alone.
 template <class FrontEnd>
-int runEditor(FrontEnd& con, const std::vector<std::string>& words) {
+int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing) {
     RunState state;
     PosixFileAccess files;
     int status = 0;
     try {
         status = runMainSequence(state, con, files, words);
+        if (closing) state.afterRunNotes.push_back(closingLine(state, 0));
     } catch (const FatalExit& fatal) {
         status = fatal.status;
     } catch (const TerminalSignal& signal) {
         status = 128 + signal.number;
+        if (closing) state.afterRunNotes.push_back(closingLine(state, signal.number));
     } catch (const std::exception& error) {
         // Not a state the editor knows: still give the terminal back.
         con.showFinalScreen();
@@ -34,6 +42,7 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words) {
         return 1;
     }
     con.showFinalScreen();
+    for (const std::string& note : state.afterRunNotes) std::fprintf(stderr, "%s\n", note.c_str());
     return status;
 }
 
@@ -41,10 +50,15 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv, argv + argc);
+    std::size_t at = 0;
+    if (const LongOption* mode = findLongOption(words, at)) {
+        PosixFileAccess files;
+        return runLongOption(*mode, {words, at, std::cout, std::cerr, files});
+    }
     if (::isatty(STDIN_FILENO)) {
         TerminalConsole con;
-        return runEditor(con, words);
+        return runEditor(con, words, true);
     }
     HeadlessConsole con;
-    return runEditor(con, words);
+    return runEditor(con, words, false);
 }

@@ -13,11 +13,12 @@ std::int16_t findFirstCampaign(const SaveImage& image) {
     return 100;
 }
 
-void saveChanges(const RunState& state, Console& con, FileAccess& files) {
+void saveChanges(RunState& state, Console& con, FileAccess& files) {
     if (state.fieldsChanged == 0 && state.seriesChanged == 0) return;
     if (!writeSaveFiles(files, state.savePath, state.backupPath, state.pristineImage,
                         state.workImage))
         fatalError(con, "Unable to save changes");
+    state.filesWritten = true;
 }
 
 int runMainSequence(RunState& state, Console& con, FileAccess& files,

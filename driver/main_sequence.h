@@ -13,9 +13,9 @@
 // Campaign of the first occupied slot, or 100 when every slot is empty.
 std::int16_t findFirstCampaign(const SaveImage& image);
 
-// On ESC: when anything changed, writes the backup and then the save file,
-// or ends the run with "Unable to save changes".
-void saveChanges(const RunState& state, Console& con, FileAccess& files);
+// On ESC: when anything changed, writes the backup and then the save file
+// and sets filesWritten, or ends the run with "Unable to save changes".
+void saveChanges(RunState& state, Console& con, FileAccess& files);
 
 // Runs the editor from the command line (`words`, the program's name first)
 // to its end and returns exit status 0; a fatal error throws FatalExit.

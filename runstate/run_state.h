@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "savedata/save_image.h"
 
@@ -18,4 +19,8 @@ struct RunState {
     std::int16_t fieldsChanged = 0;  // a field edit changed a value
     std::int16_t seriesChanged = 0;  // normalisation or F6 altered a series list
     std::int16_t slotEmpty = 0;      // the game whose pilot display was drawn last is empty
+    bool filesWritten = false;       // the save on ESC wrote the backup and the save file
+    // Lines for standard error, printed by the program entry after the final
+    // screen: hints after a refused word, what happened to the files.
+    std::vector<std::string> afterRunNotes;
 };

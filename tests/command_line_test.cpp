@@ -80,6 +80,20 @@ TEST(ParseCommandLine, PathsAndSwitches) {
         {{"/NOASSUME"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 1},
         {{"/HELP", "/h", "/?", "/H=1"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 0},
         {{longName}, std::string(300, 'Q') + ".WLD", std::string(300, 'Q') + ".WBK", 0},
+        {{"-", "/"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 1},
+        // '\' separates folders as on DOS, so a leading one starts at the root.
+        {{"\\home\\me\\game1"}, "\\HOME\\ME\\GAME1.WLD", "\\HOME\\ME\\GAME1.WBK", 0},
+        // A lone "--" ends the switches: every later word names the file.
+        {{"--", "/home/me/saves/game1"}, "/HOME/ME/SAVES/GAME1.WLD", "/HOME/ME/SAVES/GAME1.WBK", 0},
+        {{"--", "/home/me/saves.old/game1"},
+         "/HOME/ME/SAVES.OLD/GAME1",
+         "/HOME/ME/SAVES.OLD/GAME1.WBK",
+         0},
+        {{"--", "-a"}, "-A.WLD", "-A.WBK", 0},
+        {{"/a", "--", "game.wbk"}, "GAME.WBK", "GAME.WBK", 1},
+        {{"--", "first", "--", "/x"}, "/X.WLD", "/X.WBK", 0},
+        {{"--", "--"}, "--.WLD", "--.WBK", 0},
+        {{"--"}, "SAVEGAME.WLD", "SAVEGAME.WBK", 0},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -96,6 +110,44 @@ TEST(ParseCommandLine, UnknownSwitchIsFatalWithTheUpperCasedWord) {
     EXPECT_THROW(parseCommandLine(state, con, {"quelm", "/assume", "/x"}), FatalExit);
     EXPECT_EQ(con.screen().dumpText(), "FATAL ERROR:  Invalid input supplied:  /X\n");
     EXPECT_EQ(state.assumeVideo, 1) << "the words before it were taken";
+}
+
+TEST(ParseCommandLine, RefusedWordsAreFatalWithAHintWhereOneHelps) {
+    struct Case {
+        std::string word;
+        std::string shown;  // after "Invalid input supplied:  "; empty: not looked at
+        std::string hint;   // the line for after the run, or empty
+    };
+    const std::string help = "quelm: try 'quelm --help' for the switches and options";
+    const std::string path =
+        "quelm: a word beginning with '/' is a switch; to open a file by its absolute path write: "
+        "quelm -- ";
+    const std::string relative = " (or give its path relative to this folder)";
+    const Case cases[] = {
+        {"--bogus", "--BOGUS", help},
+        // Reached only when the program entry has not taken it as a mode.
+        {"--help", "--HELP", help},
+        {"/home/me/saves/game1", "/HOME/ME/SAVES/GAME1", path + "/home/me/saves/game1" + relative},
+        {"//game1", "//GAME1", path + "//game1" + relative},
+        {"/a/\x1b[2J", "", path + "/a/?[2J" + relative},
+        {"/home", "/HOME", ""},
+        {"/x", "/X", ""},
+        {"-games/save", "-GAMES/SAVE", ""},
+        {"/NO", "/NO", ""},
+    };
+    for (const Case& c : cases) {
+        RunState state;
+        MemoryConsole con;
+        EXPECT_THROW(parseCommandLine(state, con, {"quelm", c.word}), FatalExit) << c.word;
+        if (!c.shown.empty()) {
+            EXPECT_EQ(con.screen().dumpText(),
+                      "FATAL ERROR:  Invalid input supplied:  " + c.shown + "\n")
+                << c.word;
+        }
+        std::vector<std::string> notes;
+        if (!c.hint.empty()) notes.push_back(c.hint);
+        EXPECT_EQ(state.afterRunNotes, notes) << c.word;
+    }
 }
 
 TEST(ParseCommandLine, AHugeBadSwitchIsReportedCutToFit) {

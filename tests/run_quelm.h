@@ -3,9 +3,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -16,6 +18,7 @@ namespace fixture {
 struct ProgramRun {
     int status = -1;     // exit status, or 128 + signal
     std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 // The child's exit status when `inChild` refused to set up the run.
@@ -29,16 +32,14 @@ inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std:
                                const char* binary = QUELM_BINARY) {
     // A run that ends before reading all its keys must not kill the test.
     ::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
-        ::close(in[0]);
-        ::close(in[1]);
-        ::close(out[0]);
-        ::close(out[1]);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         if (inChild && !inChild()) ::_exit(kChildSetupFailed);
         std::vector<char*> argv{const_cast<char*>(binary)};
@@ -49,6 +50,7 @@ inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std:
     }
     ::close(in[0]);
     ::close(out[1]);
+    ::close(err[1]);
     // Keys are few: the pipe holds them all, so write them before reading.
     std::size_t sent = 0;
     while (sent < keys.size()) {
@@ -57,12 +59,32 @@ inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std:
         sent += static_cast<std::size_t>(n);
     }
     ::close(in[1]);
+    // Both outputs at once, so that neither can fill its pipe and stop the
+    // program while the other is read.
     ProgramRun result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
+    struct pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&result.output, &result.errors};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(streams, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char buffer[4096];
+            ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(streams[i].fd);
+                streams[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const struct pollfd& stream : streams)
+        if (stream.fd >= 0) ::close(stream.fd);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);

@@ -59,13 +59,13 @@ bool summaryShown(const std::string& text) {
 }
 
 // The rows left on the terminal after the end: from the top border to the
-// shell's "exit=" line.
+// editor's closing line on standard error or the shell's "exit=" line.
 std::vector<std::string> finalRows(const std::string& text) {
     auto all = lines(text);
     std::vector<std::string> rows;
     bool inside = false;
     for (const std::string& row : all) {
-        if (row.rfind("exit=", 0) == 0) break;
+        if (row.rfind("exit=", 0) == 0 || row.rfind("quelm: ", 0) == 0) break;
         if (row == kTopBorder) inside = true;
         if (inside) rows.push_back(row);
     }

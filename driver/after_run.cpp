@@ -1,0 +1,63 @@
+#include "driver/after_run.h"
+
+#include <csignal>
+
+#include "platform/file_access.h"
+
+namespace {
+
+std::string signalName(int number) {
+    switch (number) {
+        case SIGINT:
+            return "Ctrl-C";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        default:
+            return "signal " + std::to_string(number);
+    }
+}
+
+// The word as the user typed it, with bytes a terminal would act on made
+// visible, so that a hint never sends control codes to the terminal.
+std::string printable(const std::string& word) {
+    std::string shown;
+    for (char c : word) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::string closingLine(const RunState& state, int signalNumber) {
+    if (state.filesWritten) {
+        const std::string saved = resolveDosPath(state.savePath);
+        const std::string backup = resolveDosPath(state.backupPath);
+        if (saved == backup)
+            return "quelm: saved " + saved +
+                   "; it is its own backup, so the file as it was read is not kept";
+        return "quelm: saved " + saved + "; the file as it was read is in " + backup;
+    }
+    const bool changed = state.fieldsChanged != 0 || state.seriesChanged != 0;
+    if (signalNumber != 0)
+        return "quelm: ended by " + signalName(signalNumber) +
+               (changed ? "; changes discarded, no file written"
+                        : "; nothing changed, no file written");
+    return changed ? "quelm: changes discarded (F10); no file written"
+                   : "quelm: nothing changed; no file written";
+}
+
+std::string refusedWordHint(const std::string& word) {
+    if (word.compare(0, 2, "--") == 0)
+        return "quelm: try 'quelm --help' for the switches and options";
+    if (word.size() > 1 && word[0] == '/' && word.find('/', 1) != std::string::npos)
+        return "quelm: a word beginning with '/' is a switch; to open a file by its absolute path "
+               "write: quelm -- " +
+               printable(word) + " (or give its path relative to this folder)";
+    return {};
+}

@@ -1,0 +1,18 @@
+// The lines the program leaves on standard error after the final screen:
+// what became of the files, and hints after a word the command line refused.
+#pragma once
+
+#include <string>
+
+#include "runstate/run_state.h"
+
+// What the run did to the files, for a run that ended regularly
+// (`signalNumber` 0) or by a signal: saved (naming both files), nothing
+// changed, or changes discarded by F10 or the signal. The names are the
+// files' names on disk, as the save found them or created them.
+std::string closingLine(const RunState& state, int signalNumber);
+
+// The hint for a word that ends the run as "Invalid input supplied", or the
+// empty text when there is none: a "--" word gets the pointer to --help, a
+// '/' word that holds another '/' (an absolute path) how to open such a file.
+std::string refusedWordHint(const std::string& word);

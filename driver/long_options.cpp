@@ -1,0 +1,153 @@
+#include "driver/long_options.h"
+
+#include <algorithm>
+#include <string_view>
+
+#ifndef QUELM_VERSION
+#error "QUELM_VERSION must name the program's version"
+#endif
+
+namespace {
+
+int showHelp(const LongOptionCall& call) {
+    call.out << usageText();
+    return 0;
+}
+
+int showVersion(const LongOptionCall& call) {
+    call.out << "quelm " QUELM_VERSION "\n";
+    return 0;
+}
+
+// A row's usage is "ARGUMENTS\tDESCRIPTION"; the description may go on over
+// further lines after '\n'.
+constexpr LongOption LongOptionTable[] = {
+    {"--help", showHelp, "\tprint this text and exit"},
+    {"--version", showVersion, "\tprint the name and the version and exit"},
+};
+
+constexpr std::string_view kSynopsis =
+    "Usage: quelm [switches] [save file]\n"
+    "       quelm [switches] -- [save file]\n";
+
+constexpr std::string_view kSwitches =
+    "\n"
+    "A full-screen editor for SAVEGAME.WLD, the save file of a squadron combat\n"
+    "game (eight saved games of 828 bytes), on an 80x25 colour screen.\n"
+    "\n"
+    "Switches (case does not matter, any prefix of a name, /NOname acts alike):\n"
+    "  /ASSUME, -a             draw without checking the terminal's size and colours\n"
+    "  /HELP, /?               accepted; they do nothing\n"
+    "  --                      ends the switches: every later word is a file name,\n"
+    "                          so quelm -- /home/me/saves/game1 opens that file\n";
+
+constexpr std::string_view kRest =
+    "\n"
+    "Any other word beginning with '/' or '-' ends the run with\n"
+    "\"Invalid input supplied\".\n"
+    "\n"
+    "Files:\n"
+    "  SAVEGAME.WLD            the save file when no name is given, in this folder;\n"
+    "                          a name without a '.' gets .WLD, case does not matter,\n"
+    "                          '\\' separates folders as '/' does\n"
+    "  SAVEGAME.WBK            the backup beside the save file (its name with .WBK):\n"
+    "                          the file as it was read, written just before a save\n"
+    "\n"
+    "Saved Game Summary keys:\n"
+    "  Enter, 0-7              open the highlighted game, or that game\n"
+    "  Up or -, Down or +      previous, next game\n"
+    "  ESC                     save the changes (after the backup) and leave\n"
+    "  F10                     leave without saving (asks when something changed)\n"
+    "Pilot display keys:\n"
+    "  Up, Down, Left, Right   previous, next field; previous, next section\n"
+    "  PgUp, PgDn, 0-7         previous, next game; that game\n"
+    "  + = F3, -, *, /         the field's value +1, -1, +10, -10\n"
+    "  F1, F2                  help screen, last-mission view (ESC returns)\n"
+    "  F6                      zero out the game's series list\n"
+    "  ESC                     back to the summary\n"
+    "\n"
+    "Exit status: 0 after ESC or F10, 1 after a fatal error, 128 plus the signal's\n"
+    "number when a signal ended the editor (130 for Ctrl-C).\n"
+    "\n"
+    "The manual: man quelm (doc/quelm.1 in the source tree).\n";
+
+constexpr std::size_t kDescriptionColumn = 26;
+
+std::string_view argumentsOf(const LongOption& option) {
+    std::string_view usage = option.usage;
+    std::size_t tab = usage.find('\t');
+    return tab == std::string_view::npos ? std::string_view() : usage.substr(0, tab);
+}
+
+std::string_view descriptionOf(const LongOption& option) {
+    std::string_view usage = option.usage;
+    std::size_t tab = usage.find('\t');
+    return tab == std::string_view::npos ? usage : usage.substr(tab + 1);
+}
+
+// "--name ARGUMENTS", as the synopsis and the list of options show it.
+std::string callOf(const LongOption& option) {
+    std::string call = option.name;
+    std::string_view arguments = argumentsOf(option);
+    if (!arguments.empty()) {
+        call += ' ';
+        call += arguments;
+    }
+    return call;
+}
+
+void appendOptionLines(std::string& text, const LongOption& option) {
+    std::string left = "  " + callOf(option);
+    // A long left side gets its description on the next line.
+    if (left.size() >= kDescriptionColumn) left += '\n' + std::string(kDescriptionColumn, ' ');
+    left.resize(std::max(left.size(), kDescriptionColumn), ' ');
+    text += left;
+    for (char c : descriptionOf(option)) {
+        text += c;
+        if (c == '\n') text.append(kDescriptionColumn, ' ');
+    }
+    text += '\n';
+}
+
+}  // namespace
+
+std::span<const LongOption> longOptionTable() {
+    return LongOptionTable;
+}
+
+const LongOption* findLongOption(const std::vector<std::string>& words, std::size_t& at) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.compare(0, 2, "--") != 0) continue;
+        if (word == "--") return nullptr;
+        for (const LongOption& option : LongOptionTable) {
+            if (word == option.name) {
+                at = i;
+                return &option;
+            }
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+int runLongOption(const LongOption& option, const LongOptionCall& call) {
+    int status = option.handler(call);
+    call.out.flush();
+    if (!call.out) {
+        call.err << "quelm: " << option.name << ": the output could not be written\n";
+        call.err.flush();
+        return 1;
+    }
+    return status;
+}
+
+std::string usageText() {
+    std::string text(kSynopsis);
+    for (const LongOption& option : LongOptionTable)
+        text += "       quelm " + callOf(option) + '\n';
+    text += kSwitches;
+    for (const LongOption& option : LongOptionTable) appendOptionLines(text, option);
+    text += kRest;
+    return text;
+}

@@ -1,0 +1,47 @@
+// Words beginning with "--": the program's modes that run in place of the
+// editor (--help, --version, ...), looked up before any front end starts,
+// so that they touch neither the screen nor a file they do not name.
+// A lone "--" is not a mode: it ends the switches (see parseCommandLine).
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file_access.h"
+
+// What a mode is handed: the whole command line, where its own word is, the
+// two output streams and the disk.
+struct LongOptionCall {
+    const std::vector<std::string>& words;  // the program's name first
+    std::size_t at;                         // index of the mode's own word in `words`
+    std::ostream& out;
+    std::ostream& err;
+    FileAccess& files;
+};
+
+// Returns the exit status of the mode.
+using LongOptionHandler = int (*)(const LongOptionCall& call);
+
+struct LongOption {
+    const char* name;           // the whole word, "--" included; matched exactly
+    LongOptionHandler handler;  //
+    const char* usage;          // its lines in --help, after the name: "[ARG]  what it does"
+};
+
+// Every mode, in the order --help lists them. Adding a mode is adding a row.
+std::span<const LongOption> longOptionTable();
+
+// The mode the command line asks for: the first word beginning with "--"
+// before a lone "--", when the table holds it. Nothing when there is no such
+// word or the table lacks it; the editor then runs and refuses an unknown one.
+const LongOption* findLongOption(const std::vector<std::string>& words, std::size_t& at);
+
+// Runs a mode and returns its exit status; output that could not be written
+// (a closed or full standard output) makes the status 1, with a line on `err`.
+int runLongOption(const LongOption& option, const LongOptionCall& call);
+
+// The text of --help.
+std::string usageText();

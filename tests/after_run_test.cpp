@@ -1,0 +1,68 @@
+#include "driver/after_run.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "save_builder.h"
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+TEST(ClosingLine, SaysWhatBecameOfTheFiles) {
+    struct Case {
+        const char* label;
+        bool filesWritten;
+        int fieldsChanged, seriesChanged, signal;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"ESC, nothing changed", false, 0, 0, 0, "quelm: nothing changed; no file written"},
+        {"F10 after an edit", false, 1, 0, 0, "quelm: changes discarded (F10); no file written"},
+        {"F10 after the load trimmed a list", false, 0, 1, 0,
+         "quelm: changes discarded (F10); no file written"},
+        {"Ctrl-C after an edit", false, 1, 0, SIGINT,
+         "quelm: ended by Ctrl-C; changes discarded, no file written"},
+        {"SIGTERM, nothing changed", false, 0, 0, SIGTERM,
+         "quelm: ended by SIGTERM; nothing changed, no file written"},
+        {"SIGHUP after an edit", false, 0, 1, SIGHUP,
+         "quelm: ended by SIGHUP; changes discarded, no file written"},
+        {"another signal", false, 1, 1, 40,
+         "quelm: ended by signal 40; changes discarded, no file written"},
+    };
+    for (const Case& c : cases) {
+        RunState state;
+        state.filesWritten = c.filesWritten;
+        state.fieldsChanged = static_cast<std::int16_t>(c.fieldsChanged);
+        state.seriesChanged = static_cast<std::int16_t>(c.seriesChanged);
+        EXPECT_EQ(closingLine(state, c.signal), c.line) << c.label;
+    }
+}
+
+TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
+    fixture::TempDir dir;
+    std::filesystem::create_directory(dir / "Saves");
+    fixture::writeFile(dir / "Saves/game1.wld", {1});
+    fixture::writeFile(dir / "Saves/GAME1.WBK", {1});
+    fixture::writeFile(dir / "Saves/own.wbk", {1});
+    const std::string folder = (dir / "Saves").string();
+    RunState state;
+    state.filesWritten = true;
+    state.fieldsChanged = 1;
+    state.savePath = upper(folder + "/GAME1.WLD");
+    state.backupPath = upper(folder + "/GAME1.WBK");
+    EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
+                                         "/game1.wld; the file as it was read is in " + folder +
+                                         "/GAME1.WBK");
+    state.savePath = state.backupPath = upper(folder + "/OWN.WBK");
+    EXPECT_EQ(closingLine(state, 0),
+              "quelm: saved " + folder +
+                  "/own.wbk; it is its own backup, so the file as it was read is not kept");
+}
+
+}  // namespace

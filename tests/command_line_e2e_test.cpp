@@ -1,0 +1,210 @@
+// The built binary's command line as a user meets it: the "--" modes, the
+// end of the switches, the hints after a refused word, and the closing line
+// a terminal run leaves below its final screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "run_quelm.h"
+#include "save_builder.h"
+#include "tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::occupy;
+using fixture::runQuelm;
+using fixture::TempDir;
+using fixture::TmuxSession;
+
+const std::string kEsc = "\x1b";
+
+SaveImage oneGame() {
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "Vega run", 0, 3, 1);
+    return image;
+}
+
+// Game 4's series list is trimmed on load, so ESC writes and F10 asks.
+SaveImage trimmedImage() {
+    SaveImage image = oneGame();
+    fixture::addGameTrimmedOnLoad(image);
+    return image;
+}
+
+std::string lastRow(const std::string& screen) {
+    auto rows = fixture::lines(screen);
+    return rows.empty() ? std::string() : rows.back();
+}
+
+TEST(CommandLineRun, HelpAndVersionPrintAndTouchNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string starts;  // the start of standard output
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: quelm [switches] [save file]\n"},
+        {{"/a", "save1", "--help"}, "Usage: quelm [switches] [save file]\n"},
+        {{"--version"}, "quelm 1.41\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args.back();
+        for (bool withFile : {true, false}) {
+            TempDir dir;
+            SaveImage image = trimmedImage();
+            if (withFile) fixture::writeImage(dir / "SAVEGAME.WLD", image);
+            // ESC would save the trimmed list if the editor ran.
+            auto run = runQuelm(dir.path(), c.args, kEsc);
+            EXPECT_EQ(run.status, 0) << label;
+            EXPECT_EQ(run.output.rfind(c.starts, 0), 0u) << label << "\n" << run.output;
+            EXPECT_EQ(run.errors, "") << label;
+            EXPECT_EQ(dir.entries(), withFile ? std::vector<std::string>{"SAVEGAME.WLD"}
+                                              : std::vector<std::string>{})
+                << label;
+            if (withFile) {
+                EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image))
+                    << label;
+            }
+        }
+    }
+    TempDir dir;
+    auto help = runQuelm(dir.path(), {"--help"}, "");
+    EXPECT_NE(help.output.find("\n  --version "), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("man quelm"), std::string::npos) << help.output;
+}
+
+TEST(CommandLineRun, AnAbsolutePathOpensAfterDoubleDashOrWithBackslashes) {
+    TempDir dir, elsewhere;
+    fs::create_directory(dir / "Saves");
+    const SaveImage image = trimmedImage();
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+    };
+    const std::string absolute = (dir / "saves/game1").string();
+    std::string backslashed = absolute;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const Case cases[] = {
+        {"-- /abs/path", {"--", absolute}},
+        {"a switch, then -- /abs/path", {"/a", "--", absolute}},
+        {"\\abs\\path", {backslashed}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "Saves");
+        fs::create_directory(dir / "Saves");
+        fixture::writeImage(dir / "Saves/Game1.wld", image);
+        // Run from another folder, so only the absolute path can find it.
+        auto run = runQuelm(elsewhere.path(), c.args, kEsc);
+        EXPECT_EQ(run.status, 0) << c.label << "\n" << run.output;
+        EXPECT_NE(lastRow(run.output).find("GAME1.WLD "), std::string::npos) << run.output;
+        EXPECT_EQ(run.errors, "") << c.label << ": a headless run has no closing line";
+        // The save went to the file, and the backup beside it.
+        EXPECT_EQ(fixture::readFile(dir / "Saves/Game1.wld"),
+                  fixture::bytesOf(fixture::afterLoadTrim(image)))
+            << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "Saves/GAME1.WBK"), fixture::bytesOf(image)) << c.label;
+        EXPECT_TRUE(elsewhere.entries().empty()) << c.label;
+    }
+}
+
+TEST(CommandLineRun, RefusedWordsAreFatalWithAHintAfterTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string screen;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"--bogus"},
+         "FATAL ERROR:  Invalid input supplied:  --BOGUS\n",
+         "quelm: try 'quelm --help' for the switches and options\n"},
+        {{"--Help"},
+         "FATAL ERROR:  Invalid input supplied:  --HELP\n",
+         "quelm: try 'quelm --help' for the switches and options\n"},
+        {{"/tmp/saves/game1"},
+         "FATAL ERROR:  Invalid input supplied:  /TMP/SAVES/GAME1\n",
+         "quelm: a word beginning with '/' is a switch; to open a file by its absolute path write: "
+         "quelm -- /tmp/saves/game1 (or give its path relative to this folder)\n"},
+        {{"/x"}, "FATAL ERROR:  Invalid input supplied:  /X\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", oneGame());
+        auto run = runQuelm(dir.path(), c.args, kEsc);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.output, c.screen) << c.args[0];
+        EXPECT_EQ(run.errors, c.errors) << c.args[0];
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.args[0];
+    }
+}
+
+// The rows from the final screen's bottom border to the shell's "exit=".
+std::vector<std::string> rowsAfterTheScreen(const std::string& history) {
+    auto rows = fixture::lines(history);
+    std::vector<std::string> after;
+    bool below = false;
+    for (const std::string& row : rows) {
+        if (row.rfind("exit=", 0) == 0) break;
+        if (below) after.push_back(row);
+        if (row.rfind("└", 0) == 0) below = true;
+    }
+    return after;
+}
+
+TEST(CommandLineTerminal, TheClosingLineSaysWhatBecameOfTheFiles) {
+    struct Case {
+        const char* label;
+        SaveImage image;
+        std::vector<std::vector<std::string>> keys;  // each batch sent when the last was seen
+        std::vector<std::string> waits;              // what to see before each batch
+        int status;
+        std::string line;
+        std::vector<std::string> entries;
+    };
+    const std::string summary = "Saved Game Summary", question = "Changes will be lost, Exit?";
+    const Case cases[] = {
+        {"save",
+         trimmedImage(),
+         {{"Escape"}},
+         {summary},
+         0,
+         "quelm: saved SAVEGAME.WLD; the file as it was read is in SAVEGAME.WBK",
+         {"SAVEGAME.WBK", "SAVEGAME.WLD"}},
+        {"no change",
+         oneGame(),
+         {{"Escape"}},
+         {summary},
+         0,
+         "quelm: nothing changed; no file written",
+         {"SAVEGAME.WLD"}},
+        {"F10",
+         trimmedImage(),
+         {{"F10"}, {"y"}},
+         {summary, question},
+         0,
+         "quelm: changes discarded (F10); no file written",
+         {"SAVEGAME.WLD"}},
+        {"Ctrl-C",
+         trimmedImage(),
+         {{"C-c"}},
+         {summary},
+         130,
+         "quelm: ended by Ctrl-C; changes discarded, no file written",
+         {"SAVEGAME.WLD"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", c.image);
+        TmuxSession term(dir.path(), {});
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            ASSERT_TRUE(term.waitForText(c.waits[i])) << c.label << "\n" << term.text();
+            term.keys(c.keys[i]);
+        }
+        EXPECT_EQ(term.exitStatus(), c.status) << c.label << "\n" << term.text();
+        EXPECT_EQ(rowsAfterTheScreen(term.history()), std::vector<std::string>{c.line})
+            << c.label << "\n"
+            << term.history();
+        EXPECT_EQ(dir.entries(), c.entries) << c.label;
+    }
+}
+
+}  // namespace
