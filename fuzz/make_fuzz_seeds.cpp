@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "tests/key_input.h"
 #include "tools/demo_save.h"
 
 namespace {
 
 using fuzzinput::encode;
-
-const std::string kEsc = "\x1b";
-const std::string kEnter = "\r";
-std::string ext(char scan) {
-    return std::string(1, '\0') + scan;
-}
-const std::string kUp = ext('H'), kDown = ext('P'), kLeft = ext('K'), kRight = ext('M');
-const std::string kPgUp = ext('I'), kPgDn = ext('Q'), kF1 = ext(';'), kF2 = ext('<');
-const std::string kF6 = ext('@'), kF10 = ext('D');
 
 std::vector<std::uint8_t> bytesOf(const SaveImage& image) {
     return {image.bytes.begin(), image.bytes.end()};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 // A key as the DOS keyboard delivers it: a character code, or, for an
 // extended key, 0 followed by the scan code `code`.
@@ -26,47 +27,47 @@ struct NamedKey {
 // Shift+F10 are F13 to F22 on xterm-like terminals; the keypad's operators
 // and Enter are the terminal's application-keypad keys (kpADD and so on).
 inline constexpr NamedKey kNamedKeys[] = {
-    {"KEY_UP", {0x48, true}},
-    {"KEY_DOWN", {0x50, true}},
-    {"KEY_LEFT", {0x4B, true}},
-    {"KEY_RIGHT", {0x4D, true}},
-    {"KEY_PPAGE", {0x49, true}},
-    {"KEY_NPAGE", {0x51, true}},
-    {"KEY_HOME", {0x47, true}},
-    {"KEY_END", {0x4F, true}},
-    {"KEY_IC", {0x52, true}},
-    {"KEY_DC", {0x53, true}},
-    {"KEY_F(1)", {0x3B, true}},
-    {"KEY_F(2)", {0x3C, true}},
-    {"KEY_F(3)", {0x3D, true}},
-    {"KEY_F(4)", {0x3E, true}},
-    {"KEY_F(5)", {0x3F, true}},
-    {"KEY_F(6)", {0x40, true}},
-    {"KEY_F(7)", {0x41, true}},
-    {"KEY_F(8)", {0x42, true}},
-    {"KEY_F(9)", {0x43, true}},
-    {"KEY_F(10)", {0x44, true}},
-    {"KEY_F(11)", {0x85, true}},
-    {"KEY_F(12)", {0x86, true}},
-    {"KEY_F(13)", {0x54, true}},
-    {"KEY_F(14)", {0x55, true}},
-    {"KEY_F(15)", {0x56, true}},
-    {"KEY_F(16)", {0x57, true}},
-    {"KEY_F(17)", {0x58, true}},
-    {"KEY_F(18)", {0x59, true}},
-    {"KEY_F(19)", {0x5A, true}},
-    {"KEY_F(20)", {0x5B, true}},
-    {"KEY_F(21)", {0x5C, true}},
-    {"KEY_F(22)", {0x5D, true}},
-    {"KEY_BTAB", {0x0F, true}},
+    {"KEY_UP", {Key::kUp, true}},
+    {"KEY_DOWN", {Key::kDown, true}},
+    {"KEY_LEFT", {Key::kLeft, true}},
+    {"KEY_RIGHT", {Key::kRight, true}},
+    {"KEY_PPAGE", {Key::kPageUp, true}},
+    {"KEY_NPAGE", {Key::kPageDown, true}},
+    {"KEY_HOME", {Key::kHome, true}},
+    {"KEY_END", {Key::kEnd, true}},
+    {"KEY_IC", {Key::kInsert, true}},
+    {"KEY_DC", {Key::kDelete, true}},
+    {"KEY_F(1)", {Key::kF1, true}},
+    {"KEY_F(2)", {Key::kF2, true}},
+    {"KEY_F(3)", {Key::kF3, true}},
+    {"KEY_F(4)", {Key::kF4, true}},
+    {"KEY_F(5)", {Key::kF5, true}},
+    {"KEY_F(6)", {Key::kF6, true}},
+    {"KEY_F(7)", {Key::kF7, true}},
+    {"KEY_F(8)", {Key::kF8, true}},
+    {"KEY_F(9)", {Key::kF9, true}},
+    {"KEY_F(10)", {Key::kF10, true}},
+    {"KEY_F(11)", {Key::kF11, true}},
+    {"KEY_F(12)", {Key::kF12, true}},
+    {"KEY_F(13)", {Key::kShiftF1, true}},
+    {"KEY_F(14)", {Key::kShiftF1 + 1, true}},
+    {"KEY_F(15)", {Key::kShiftF1 + 2, true}},
+    {"KEY_F(16)", {Key::kShiftF1 + 3, true}},
+    {"KEY_F(17)", {Key::kShiftF1 + 4, true}},
+    {"KEY_F(18)", {Key::kShiftF1 + 5, true}},
+    {"KEY_F(19)", {Key::kShiftF1 + 6, true}},
+    {"KEY_F(20)", {Key::kShiftF1 + 7, true}},
+    {"KEY_F(21)", {Key::kShiftF1 + 8, true}},
+    {"KEY_F(22)", {Key::kShiftF1 + 9, true}},
+    {"KEY_BTAB", {Key::kShiftTab, true}},
     // The keypad's corner and centre keys where the terminal sends them apart.
-    {"KEY_A1", {0x47, true}},
-    {"KEY_A3", {0x49, true}},
-    {"KEY_B2", {0x4C, true}},
-    {"KEY_C1", {0x4F, true}},
-    {"KEY_C3", {0x51, true}},
-    {"KEY_ENTER", {0x0D, false}},
-    {"KEY_BACKSPACE", {0x08, false}},
+    {"KEY_A1", {Key::kHome, true}},
+    {"KEY_A3", {Key::kPageUp, true}},
+    {"KEY_B2", {Key::kKeypadCentre, true}},
+    {"KEY_C1", {Key::kEnd, true}},
+    {"KEY_C3", {Key::kPageDown, true}},
+    {"KEY_ENTER", {Key::kEnter, false}},
+    {"KEY_BACKSPACE", {Key::kBackspace, false}},
     {"kpADD", {'+', false}},
     {"kpSUB", {'-', false}},
     {"kpMUL", {'*', false}},
@@ -85,8 +86,8 @@ constexpr std::optional<DosKey> dosKeyForName(std::string_view name) {
 // an extended key. Other characters count when code page 437 has them.
 inline std::optional<DosKey> dosKeyForCharacter(char32_t ch) {
     if (ch == 0x00) return std::nullopt;
-    if (ch == 0x7F) return DosKey{0x08, false};
-    if (ch == 0x0A) return DosKey{0x0D, false};
+    if (ch == 0x7F) return DosKey{Key::kBackspace, false};
+    if (ch == 0x0A) return DosKey{Key::kEnter, false};
     if (ch < 0x80) return DosKey{static_cast<std::uint8_t>(ch), false};
     for (int byte = 0x80; byte <= 0xFF; ++byte)
         if (cp437ToUnicode(static_cast<std::uint8_t>(byte)) == ch)

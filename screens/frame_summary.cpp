@@ -3,15 +3,12 @@
 #include <string>
 
 #include "console/console_io.h"
+#include "platform/key_codes.h"
+#include "platform/pc_colours.h"
 #include "savedata/game_tables.h"
 #include "screens/pilot_keys.h"
 
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kMagenta = 5;
-constexpr int kWhite = 15;
-constexpr int kLightGreen = 10;
 
 // Offset of row 25, column 80 in the colour text buffer: 2 bytes a cell.
 constexpr unsigned kCornerOffset = 0x0F9E;
@@ -45,10 +42,14 @@ struct SummaryKey {
 // An extended key's leading 0 is in no row, so it is ignored, and its scan
 // code is matched like a character: 'H' is Up, 'P' Down, 'D' F10.
 constexpr SummaryKey kSummaryKeys[] = {
-    {0x0D, 0x0D, SummaryAction::OpenCurrent},  {0x1B, 0x1B, SummaryAction::SaveAndLeave},
-    {0x2B, 0x2B, SummaryAction::NextLine},     {0x2D, 0x2D, SummaryAction::PreviousLine},
-    {0x30, 0x37, SummaryAction::OpenDigit},    {0x44, 0x44, SummaryAction::Quit},
-    {0x48, 0x48, SummaryAction::PreviousLine}, {0x50, 0x50, SummaryAction::NextLine},
+    {Key::kEnter, Key::kEnter, SummaryAction::OpenCurrent},
+    {Key::kEscape, Key::kEscape, SummaryAction::SaveAndLeave},
+    {'+', '+', SummaryAction::NextLine},
+    {'-', '-', SummaryAction::PreviousLine},
+    {'0', '7', SummaryAction::OpenDigit},
+    {Key::kF10, Key::kF10, SummaryAction::Quit},
+    {Key::kUp, Key::kUp, SummaryAction::PreviousLine},
+    {Key::kDown, Key::kDown, SummaryAction::NextLine},
 };
 
 const SummaryKey* findKey(int code) {
@@ -58,9 +59,9 @@ const SummaryKey* findKey(int code) {
 }
 
 void moveHighlight(const RunState& state, Console& con, int& current, int step) {
-    drawSummaryLine(state, con, current, kBlue);
+    drawSummaryLine(state, con, current, Colour::kBlue);
     current = (current + step + kSlotCount) % kSlotCount;
-    drawSummaryLine(state, con, current, kMagenta);
+    drawSummaryLine(state, con, current, Colour::kMagenta);
 }
 
 bool anythingChanged(const RunState& state) {
@@ -70,8 +71,8 @@ bool anythingChanged(const RunState& state) {
 // F10: true when the user may leave without saving.
 bool confirmQuit(Console& con) {
     con.gotoXY(25, 21);
-    con.textBackground(kBlue);
-    con.textColor(kLightGreen);
+    con.textBackground(Colour::kBlue);
+    con.textColor(Colour::kLightGreen);
     int yes = askYesNo(con, "Changes will be lost, Exit?");
     con.gotoXY(25, 21);
     conPrintf(con, "%s", repeat(' ', 30).c_str());
@@ -90,8 +91,8 @@ void drawFrame(const RunState& state, Console& con) {
     if (state.assumeVideo == 0 && probeVideoMode(con) != 3)
         fatalError(con, "Incompatible video display system");
 
-    con.textBackground(kBlue);
-    con.textColor(kWhite);
+    con.textBackground(Colour::kBlue);
+    con.textColor(Colour::kWhite);
     con.clearWindow();
     conPuts(con, kTopBorder.c_str());
     for (int row = 2; row <= 24; ++row) {
@@ -111,7 +112,7 @@ void drawFrame(const RunState& state, Console& con) {
 void drawSummaryLine(const RunState& state, Console& con, int game, int background) {
     SlotView slot = state.workImage.slot(game);
     con.textBackground(background);
-    con.textColor(kWhite);
+    con.textColor(Colour::kWhite);
     con.gotoXY(1, game + 6);
     conPrintf(con, " %1d     %-16s", game, fieldText(slot.text(Slot::gameName)).c_str());
     if (slot.isEmpty()) {
@@ -124,14 +125,14 @@ void drawSummaryLine(const RunState& state, Console& con, int game, int backgrou
 }
 
 void drawSummary(const RunState& state, Console& con) {
-    con.textBackground(kBlue);
-    con.textColor(kWhite);
+    con.textBackground(Colour::kBlue);
+    con.textColor(Colour::kWhite);
     con.clearWindow();
     con.gotoXY(28, 2);
     conPrintf(con, "Saved Game Summary");
     con.gotoXY(1, 4);
     conPrintf(con, "Game   Game Name            Campaign         Series     Mission\n\n");
-    for (int game = 0; game < kSlotCount; ++game) drawSummaryLine(state, con, game, kBlue);
+    for (int game = 0; game < kSlotCount; ++game) drawSummaryLine(state, con, game, Colour::kBlue);
     con.gotoXY(1, 15);
     for (const char* line : kHelpLines) conPrintf(con, "%s", line);
 }
@@ -139,7 +140,7 @@ void drawSummary(const RunState& state, Console& con) {
 SummaryExit runSummary(RunState& state, Console& con) {
     int current = 0;
     drawSummary(state, con);
-    drawSummaryLine(state, con, current, kMagenta);
+    drawSummaryLine(state, con, current, Colour::kMagenta);
     for (;;) {
         int code = conGetKey(con);
         const SummaryKey* key = findKey(code);
@@ -156,7 +157,7 @@ SummaryExit runSummary(RunState& state, Console& con) {
                 int game = key->action == SummaryAction::OpenDigit ? code - '0' : current;
                 current = runPilotDisplay(state, con, game);
                 drawSummary(state, con);
-                drawSummaryLine(state, con, current, kMagenta);
+                drawSummaryLine(state, con, current, Colour::kMagenta);
                 break;
             }
             case SummaryAction::Quit:

@@ -1,12 +1,10 @@
 #include "screens/help_screen.h"
 
 #include "console/console_io.h"
+#include "platform/key_codes.h"
+#include "platform/pc_colours.h"
 
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kWhite = 15;
-constexpr int kEscape = 0x1B;
 
 // One line each, rows 1 to 14; the bare newlines leave rows 4 and 8 blank.
 constexpr const char* kHelpLines[] = {
@@ -29,12 +27,12 @@ constexpr const char* kHelpLines[] = {
 }  // namespace
 
 void showHelp(Console& con) {
-    con.textBackground(kBlue);
-    con.textColor(kWhite);
+    con.textBackground(Colour::kBlue);
+    con.textColor(Colour::kWhite);
     con.clearWindow();
     for (const char* line : kHelpLines) conPrintf(con, "%s", line);
     con.gotoXY(10, 22);
     conPrintf(con, "          Press ESC to return to the pilot display");
-    while (conGetKey(con) != kEscape) {
+    while (conGetKey(con) != Key::kEscape) {
     }
 }

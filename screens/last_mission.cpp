@@ -3,13 +3,10 @@
 #include <string>
 
 #include "console/console_io.h"
+#include "platform/key_codes.h"
 #include "savedata/game_tables.h"
 
 namespace {
-
-constexpr int kEscape = 0x1B;
-constexpr int kPageUp = 0x49;    // 'I', the scan code of PgUp
-constexpr int kPageDown = 0x51;  // 'Q', the scan code of PgDn
 
 // The 19-column labels of the entry types 1 to 4; type 0 carries its
 // running navigation number and any other type its own value.
@@ -82,8 +79,8 @@ int showLastMission(const RunState& state, Console& con, int game) {
 
     for (;;) {
         int code = conGetKey(con);
-        if (code == kEscape) return 0;
-        if (code == kPageUp && game > 0) return -1;
-        if (code == kPageDown && game < kSlotCount - 1) return +1;
+        if (code == Key::kEscape) return 0;
+        if (code == Key::kPageUp && game > 0) return -1;
+        if (code == Key::kPageDown && game < kSlotCount - 1) return +1;
     }
 }

@@ -3,12 +3,10 @@
 #include <string>
 
 #include "console/console_io.h"
+#include "platform/pc_colours.h"
 #include "savedata/game_tables.h"
 
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kWhite = 15;
 
 // How a field's value is written. Each way has a fixed width for the values
 // an edit can produce, so drawing a field again covers its old text.
@@ -122,7 +120,7 @@ void drawField(const RunState& state, Console& con, int game, int section, int r
     const FieldPlace* place = findPlace(section, row);
     if (place == nullptr) return;
     SlotView slot = state.workImage.slot(game);
-    con.textBackground(kBlue);
+    con.textBackground(Colour::kBlue);
     con.textColor(colour);
     con.gotoXY(place->column, place->line + row - place->firstRow);
     switch (place->show) {
@@ -160,8 +158,8 @@ void drawField(const RunState& state, Console& con, int game, int section, int r
 
 void drawPilotHeader(RunState& state, Console& con, int game) {
     SlotView slot = state.workImage.slot(game);
-    con.textBackground(kBlue);
-    con.textColor(kWhite);
+    con.textBackground(Colour::kBlue);
+    con.textColor(Colour::kWhite);
     con.clearWindow();
     conPuts(con, kStaticText.c_str());
     for (int i = 0; i < kRibbons; ++i)
@@ -174,8 +172,8 @@ void drawPilotHeader(RunState& state, Console& con, int game) {
     con.gotoXY(1, 12);
     conPrintf(con, "%s", kRosterHeading);
 
-    con.textBackground(kBlue);
-    con.textColor(kWhite);
+    con.textBackground(Colour::kBlue);
+    con.textColor(Colour::kWhite);
     con.gotoXY(15, 1);
     conPrintf(con, "%5d", game);
     con.gotoXY(26, 1);
@@ -197,8 +195,8 @@ void drawPilotHeader(RunState& state, Console& con, int game) {
 void drawRoster(const RunState& state, Console& con, int game) {
     SlotView slot = state.workImage.slot(game);
     for (int row = 0; row < kRosterRows; ++row) {
-        con.textBackground(kBlue);
-        con.textColor(kWhite);
+        con.textBackground(Colour::kBlue);
+        con.textColor(Colour::kWhite);
         con.gotoXY(1, 13 + row);
         conPrintf(con, "     %-13s %-13s",
                   fieldText(slot.text(Pilot::of(row, Pilot::namePart1))).c_str(),

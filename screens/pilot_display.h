@@ -6,11 +6,12 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "platform/pc_colours.h"
 #include "runstate/run_state.h"
 #include "savedata/save_image.h"
 
-inline constexpr int kNormalFieldColour = 14;
-inline constexpr int kCursorFieldColour = 10;
+inline constexpr int kNormalFieldColour = Colour::kYellow;
+inline constexpr int kCursorFieldColour = Colour::kLightGreen;
 inline constexpr int kSections = 9;
 
 // The field group of a section: sections 0-2 are their own groups, the six

@@ -1,6 +1,7 @@
 #include "screens/pilot_keys.h"
 
 #include "console/console_io.h"
+#include "platform/key_codes.h"
 #include "savedata/game_tables.h"
 #include "savedata/save_file.h"
 #include "screens/field_editing.h"
@@ -36,30 +37,30 @@ struct PilotKey {
 // character: 'H' is Up, 'P' Down, 'K' Left, 'M' Right, 'I' PgUp, 'Q' PgDn,
 // ';' F1, '<' F2, '@' F6, and F3 ('=') steps like '='.
 constexpr PilotKey kPilotKeys[] = {
-    {0x00, PilotAction::None, 0},
-    {0x1B, PilotAction::Leave, 0},
-    {0x2A, PilotAction::Edit, +10},
-    {0x2B, PilotAction::Edit, +1},
-    {0x2D, PilotAction::Edit, -1},
-    {0x2F, PilotAction::Edit, -10},
-    {0x30, PilotAction::GoToGame, 0},
-    {0x31, PilotAction::GoToGame, 1},
-    {0x32, PilotAction::GoToGame, 2},
-    {0x33, PilotAction::GoToGame, 3},
-    {0x34, PilotAction::GoToGame, 4},
-    {0x35, PilotAction::GoToGame, 5},
-    {0x36, PilotAction::GoToGame, 6},
-    {0x37, PilotAction::GoToGame, 7},
-    {0x3B, PilotAction::Help, 0},
-    {0x3C, PilotAction::LastMission, 0},
-    {0x3D, PilotAction::Edit, +1},
-    {0x40, PilotAction::EmptySeriesList, 0},
-    {0x48, PilotAction::PreviousRow, 0},
-    {0x49, PilotAction::PreviousGame, 0},
-    {0x4B, PilotAction::PreviousSection, 0},
-    {0x4D, PilotAction::NextSection, 0},
-    {0x50, PilotAction::NextRow, 0},
-    {0x51, PilotAction::NextGame, 0},
+    {Key::kExtended, PilotAction::None, 0},
+    {Key::kEscape, PilotAction::Leave, 0},
+    {'*', PilotAction::Edit, +10},
+    {'+', PilotAction::Edit, +1},
+    {'-', PilotAction::Edit, -1},
+    {'/', PilotAction::Edit, -10},
+    {'0', PilotAction::GoToGame, 0},
+    {'1', PilotAction::GoToGame, 1},
+    {'2', PilotAction::GoToGame, 2},
+    {'3', PilotAction::GoToGame, 3},
+    {'4', PilotAction::GoToGame, 4},
+    {'5', PilotAction::GoToGame, 5},
+    {'6', PilotAction::GoToGame, 6},
+    {'7', PilotAction::GoToGame, 7},
+    {Key::kF1, PilotAction::Help, 0},
+    {Key::kF2, PilotAction::LastMission, 0},
+    {Key::kF3, PilotAction::Edit, +1},
+    {Key::kF6, PilotAction::EmptySeriesList, 0},
+    {Key::kUp, PilotAction::PreviousRow, 0},
+    {Key::kPageUp, PilotAction::PreviousGame, 0},
+    {Key::kLeft, PilotAction::PreviousSection, 0},
+    {Key::kRight, PilotAction::NextSection, 0},
+    {Key::kDown, PilotAction::NextRow, 0},
+    {Key::kPageDown, PilotAction::NextGame, 0},
 };
 
 const PilotKey* findKey(int code) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "key_input.h"
 #include "platform/screen_console.h"
 
 namespace {
@@ -62,8 +63,8 @@ TEST(AskYesNo, WaitsForYOrNSilentlyThenEndsTheLine) {
         {"Y", 1, 0},
         {"n", 0, 0},
         {"N", 0, 0},
-        {"abc\x1b\rnY", 0, 1},             // everything before the n is ignored
-        {std::string("\0\x59", 2), 1, 0},  // Shift+F6: 0, then scan code 'Y'
+        {"abc\x1b\rnY", 0, 1},                      // everything before the n is ignored
+        {keys::extended(Key::kShiftF1 + 5), 1, 0},  // Shift+F6: 0, then scan code 'Y'
     };
     for (const Case& c : cases) {
         const std::string& keys = c.keys;

@@ -11,6 +11,7 @@
 
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
+#include "key_input.h"
 #include "platform/screen_console.h"
 #include "save_builder.h"
 #include "screen_check.h"
@@ -19,6 +20,7 @@ namespace {
 
 using fixture::FakeFiles;
 using fixture::occupy;
+using keys::repeat;
 
 constexpr int kTrimmedGame = 5;
 
@@ -94,19 +96,9 @@ struct Placed {
     int campaign, series, mission;
 };
 
-std::string ext(char scan) {
-    return std::string(1, '\0') + scan;
-}
-const std::string kEsc = "\x1b", kF2 = ext('<'), kDown = ext('P'), kRight = ext('M');
 // On the pilot display, from the campaign field: a step up of the campaign,
 // of the series and of the mission.
 const std::string kEditScript = "+" + kDown + "+" + kDown + "+";
-
-std::string repeat(const std::string& keys, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += keys;
-    return out;
-}
 
 std::string viewRow1(int game, const std::string& name, const std::string& campaign,
                      const std::string& series, const std::string& mission) {
@@ -427,7 +419,7 @@ TEST(DamagedFile, CampaignOneHundredInTheFirstGameIsRefusedAsEmpty) {
     image.slot(0).set(Slot::campaign, 100);
     FakeFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
-    Outcome out = run(files, "\x1b");
+    Outcome out = run(files, kEsc);
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.screen, "FATAL ERROR:  Game save file is empty\n");
     EXPECT_TRUE(files.writes.empty());

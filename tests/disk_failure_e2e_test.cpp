@@ -11,6 +11,7 @@
 
 #include <csignal>
 
+#include "key_input.h"
 #include "run_quelm.h"
 #include "save_builder.h"
 
@@ -97,7 +98,7 @@ TEST(DiskFailure, PermissionsAsAnOrdinaryUser) {
             expectedEntries.insert(expectedEntries.begin(), "SAVEGAME.WBK");
         fs::permissions(dir.path(), c.folder);
 
-        auto run = fixture::runQuelmWith(dir.path(), {}, "\x1b", dropPrivileges);
+        auto run = fixture::runQuelmWith(dir.path(), {}, kEsc, dropPrivileges);
         if (run.status == fixture::kChildSetupFailed)
             GTEST_SKIP()
                 << "cannot run as an unprivileged user here, and root writes regardless of "
@@ -118,7 +119,7 @@ TEST(DiskFailure, AFolderWhereTheBackupMustGo) {
     const SaveImage image = trimmedOnLoad();
     fixture::writeImage(dir / "SAVEGAME.WLD", image);
     fs::create_directory(dir / "SAVEGAME.WBK");
-    auto run = fixture::runQuelm(dir.path(), {}, "\x1b");
+    auto run = fixture::runQuelm(dir.path(), {}, kEsc);
     expectRefusedSave(run, "folder at the backup path");
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
     EXPECT_TRUE(fs::is_directory(dir / "SAVEGAME.WBK"));
@@ -139,7 +140,7 @@ TEST(DiskFailure, AFileSizeLimitStopsTheWritePartWay) {
         rlimit size{4000, 4000};
         return ::setrlimit(RLIMIT_FSIZE, &size) == 0;
     };
-    auto run = fixture::runQuelmWith(dir.path(), {}, "\x1b", limit);
+    auto run = fixture::runQuelmWith(dir.path(), {}, kEsc, limit);
     expectRefusedSave(run, "file-size limit");
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), oldBackup);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_io.h"
+#include "key_input.h"
 #include "platform/screen_console.h"
 #include "save_builder.h"
 
@@ -186,8 +187,8 @@ TEST(RunSummary, HighlightMovesAndWrapsAndUnlistedKeysDoNothing) {
     };
     const Case cases[] = {
         {"", 0},
-        {std::string("\0P", 2), 1},
-        {std::string("\0H", 2), 7},
+        {kDown, 1},
+        {kUp, 7},
         {"-", 7},
         {"+++++++++", 1},
         {"PPPPPPPP", 0},
@@ -200,7 +201,7 @@ TEST(RunSummary, HighlightMovesAndWrapsAndUnlistedKeysDoNothing) {
     };
     for (const Case& c : cases) {
         RunState state = sampleState();
-        MemoryConsole con(c.keys + "\x1b");
+        MemoryConsole con(c.keys + kEsc);
         drawFrame(state, con);
         EXPECT_EQ(runSummary(state, con), SummaryExit::SaveAndLeave) << c.keys;
         EXPECT_EQ(highlightedLine(con), c.highlighted) << c.keys;
@@ -208,7 +209,7 @@ TEST(RunSummary, HighlightMovesAndWrapsAndUnlistedKeysDoNothing) {
 }
 
 TEST(RunSummary, F10WithoutChangesQuitsAtOnce) {
-    for (std::string keys : {std::string("\0D", 2), std::string("D")}) {
+    for (std::string keys : {kF10, std::string("D")}) {
         RunState state = sampleState();
         MemoryConsole con(keys + "garbage");
         drawFrame(state, con);
@@ -229,7 +230,7 @@ TEST(RunSummary, F10WithChangesAsksInGreenAndNoStays) {
         EXPECT_EQ(windowRow(con, 20).substr(24, 27), "Changes will be lost, Exit?");
         EXPECT_EQ(windowAttr(con, 25, 20), 0x1A);
 
-        MemoryConsole answered(std::string("P\0Dx\rnP\0DY", 11));
+        MemoryConsole answered("P" + kF10 + "x\rnP" + kF10 + "Y");
         drawFrame(state, answered);
         EXPECT_EQ(runSummary(state, answered), SummaryExit::Quit);
         EXPECT_EQ(windowRow(answered, 21), Row().text) << "the question is wiped out";

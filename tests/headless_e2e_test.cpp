@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "key_input.h"
 #include "run_quelm.h"
 #include "save_builder.h"
 
@@ -12,10 +13,6 @@ namespace fs = std::filesystem;
 using fixture::occupy;
 using fixture::runQuelm;
 using fixture::TempDir;
-
-const std::string kEsc = "\x1b";
-const std::string kF10(std::string("\0D", 2));
-const std::string kDown(std::string("\0P", 2));
 
 SaveImage sampleImage() {
     SaveImage image = fixture::emptyImage();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "key_input.h"
 #include "pilot_fixture.h"
 #include "screen_check.h"
 #include "screens/frame_summary.h"
@@ -50,7 +51,7 @@ const std::string kHeader = "Type     Number    Status        X         Y       
 const std::string kFooter = "    ESC for Pilot Display,  PGUP/PGDN to change game";
 
 TEST(ShowLastMission, HeaderRowsNumberedNavPointsAndMissingStatus) {
-    View view("\x1b");
+    View view(kEsc);
     view.game(3, {{0, 3, 0, 0, 0},
                   {3, 0, 8000, 0, -50},
                   {0, 8, 4000, 2200, 7},
@@ -93,7 +94,7 @@ TEST(ShowLastMission, HeaderRowsNumberedNavPointsAndMissingStatus) {
 }
 
 TEST(ShowLastMission, SixteenEntriesReachRow21AndEveryStatusTableIsUsed) {
-    View view("\x1b");
+    View view(kEsc);
     const std::vector<NavEntry> entries = {
         {1, 0, 0, 0, 0}, {1, 2, 0, 0, 0},  {1, 5, 0, 0, 0},   {2, 0, 0, 0, 0},
         {2, 3, 0, 0, 0}, {2, 6, 0, 0, 0},  {4, 0, 0, 0, 0},   {4, 3, 0, 0, 0},
@@ -122,7 +123,7 @@ TEST(ShowLastMission, SixteenEntriesReachRow21AndEveryStatusTableIsUsed) {
 }
 
 TEST(ShowLastMission, EmptyTableAndValuesOutsideTheTables) {
-    View view("\x1b");
+    View view(kEsc);
     GameSlot slot = view.game(0, {{-1, 0, 0, 0, 0}, {0, 3, 1, 2, 3}});
     std::memset(const_cast<std::uint8_t*>(slot.bytes()), 'N', 18);  // a name without its NUL
     slot.set(Slot::campaign, 9);
@@ -141,7 +142,7 @@ TEST(ShowLastMission, EmptyTableAndValuesOutsideTheTables) {
     for (int row = 5; row <= 21; ++row) EXPECT_EQ(windowRow(view.con, row), Row().text) << row;
     EXPECT_EQ(windowRow(view.con, 22), Row().at(10, kFooter).text);
 
-    View ships("\x1b");
+    View ships(kEsc);
     ships.game(1, {}).set(Slot::lastShip, 8);
     ships.show(1);
     EXPECT_EQ(windowRow(ships.con, 2).substr(0, 28), "Vivov'i                 Kill")
@@ -156,9 +157,9 @@ TEST(ShowLastMission, KeysPageWithinTheGamesAndOthersAreIgnored) {
         int result;
     };
     const Case cases[] = {
-        {"ESC", 3, "\x1b", 0},
-        {"PgUp", 3, std::string("\0I", 2), -1},
-        {"PgDn", 3, std::string("\0Q", 2), +1},
+        {"ESC", 3, kEsc, 0},
+        {"PgUp", 3, kPgUp, -1},
+        {"PgDn", 3, kPgDn, +1},
         {"typed I", 3, "xI", -1},
         {"typed Q after ignored keys", 3, "iq+;\rQ", +1},
         {"PgUp on game 0", 0, "I\x1b", 0},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_io.h"
+#include "key_input.h"
 #include "platform/screen_console.h"
 #include "save_builder.h"
 
@@ -54,7 +55,7 @@ TEST(MainSequence, FatalStartsAreReportedTopLeftWithoutAFrame) {
     for (const Case& c : cases) {
         FakeFiles files;
         if (c.file) files.files["SAVEGAME.WLD"] = fixture::bytesOf(*c.file);
-        Outcome out = run(files, "\x1b", c.args);
+        Outcome out = run(files, kEsc, c.args);
         EXPECT_EQ(out.status, 1) << c.label;
         EXPECT_EQ(out.screen, c.screen) << c.label;
         EXPECT_TRUE(files.writes.empty()) << c.label;
@@ -67,7 +68,7 @@ TEST(MainSequence, EscWithoutChangesWritesNothingAndEndsAtTheBottomLeft) {
     FakeFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
     MemoryConsole con;
-    Outcome out = run(files, "\x1b", {}, &con);
+    Outcome out = run(files, kEsc, {}, &con);
     EXPECT_EQ(out.status, 0);
     EXPECT_TRUE(files.writes.empty());
     EXPECT_EQ(con.screen().windowLeft(), 1);
@@ -87,7 +88,7 @@ TEST(MainSequence, NormalisedListIsSavedWithTheBackupAsRead) {
     slot.set(Slot::seriesEntry(2), 3);
     FakeFiles files;
     files.files["GAME.WLD"] = fixture::bytesOf(image);
-    Outcome out = run(files, "\x1b", {"game"});
+    Outcome out = run(files, kEsc, {"game"});
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(files.writes, (std::vector<std::string>{"GAME.WBK", "GAME.WLD"}));
     EXPECT_EQ(files.files["GAME.WBK"], fixture::bytesOf(image));
@@ -104,7 +105,7 @@ TEST(MainSequence, F10AfterNormalisationAsksAndYesWritesNothing) {
     slot.set(Slot::seriesCount, 1);
     FakeFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
-    Outcome out = run(files, std::string("\0Dy", 3));
+    Outcome out = run(files, kF10 + "y");
     EXPECT_EQ(out.status, 0);
     EXPECT_TRUE(files.writes.empty());
 }
@@ -118,7 +119,7 @@ TEST(MainSequence, FailedSaveIsFatalInsideTheFrame) {
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         files.failWritesTo = failing;
         MemoryConsole con;
-        Outcome out = run(files, "\x1b", {}, &con);
+        Outcome out = run(files, kEsc, {}, &con);
         EXPECT_EQ(out.status, 1) << failing;
         // The report is written at the cursor, after the highlighted line.
         EXPECT_NE(out.screen.find("1FATAL ERROR:  Un"), std::string::npos) << out.screen;
@@ -131,7 +132,7 @@ TEST(MainSequence, ShortFileGivesEightOccupiedGamesAndSavesFullLength) {
     FakeFiles files;
     files.files["SAVEGAME.WLD"] = {};
     // A zero-length file reads as eight games with empty names in campaign 0.
-    Outcome out = run(files, "\x1b");
+    Outcome out = run(files, kEsc);
     EXPECT_EQ(out.status, 0);
     EXPECT_NE(out.screen.find(" 7                          Vega                0          1"),
               std::string::npos)

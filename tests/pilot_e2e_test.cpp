@@ -2,6 +2,7 @@
 // reach the save file on ESC, with the file as read in the backup.
 #include <gtest/gtest.h>
 
+#include "key_input.h"
 #include "pilot_fixture.h"
 #include "run_quelm.h"
 
@@ -10,15 +11,7 @@ namespace {
 using fixture::runQuelm;
 using fixture::TempDir;
 
-const std::string kEsc = "\x1b";
-const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M", 2);
-const std::string kPgDn("\0Q", 2), kF2("\0<", 2), kF6("\0@", 2), kF10("\0D", 2);
-
-std::string repeatKey(const std::string& key, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += key;
-    return out;
-}
+using keys::repeat;
 
 SaveImage sampleImage() {
     SaveImage image = fixture::emptyImage();
@@ -120,8 +113,8 @@ TEST(PilotDisplayRun, RefusedEditsAndQuittingWriteNothing) {
     };
     const Case cases[] = {
         {"refused edits, ESC", "\r" + kRight + "/-" + kLeft + "-" + kRight + kRight + kRight +
-                                   repeatKey(kDown, 8) + kRight + kRight + kRight + kRight +
-                                   kRight + "+" + kEsc + kEsc},
+                                   repeat(kDown, 8) + kRight + kRight + kRight + kRight + kRight +
+                                   "+" + kEsc + kEsc},
         {"an edit, then F10 and yes", "\r" + kRight + "+" + kEsc + kF10 + "Y"},
         {"edits on an empty game", "1+" + kRight + "+" + kEsc + kEsc},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_io.h"
+#include "key_input.h"
 #include "pilot_fixture.h"
 #include "screen_check.h"
 #include "screens/frame_summary.h"
@@ -16,18 +17,9 @@ using fixture::Span;
 using fixture::WatchedConsole;
 using fixture::windowRow;
 
-const std::string kEsc = "\x1b";
-const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M", 2);
-const std::string kPgUp("\0I", 2), kPgDn("\0Q", 2), kF1("\0;", 2), kF2("\0<", 2), kF3("\0=", 2),
-    kF6("\0@", 2);
+using keys::repeat;
 
 constexpr int kEmptyGame = 5;
-
-std::string repeat(const std::string& key, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += key;
-    return out;
-}
 
 // Every game full except game 5, which is empty.
 RunState sampleState() {

@@ -8,6 +8,7 @@
 
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
+#include "key_input.h"
 #include "platform/screen_console.h"
 #include "save_builder.h"
 
@@ -51,7 +52,7 @@ TEST(SaveFailure, EveryStepOfEitherFileFailsCleanly) {
                 asked.push_back(target);
                 return at == step && target.ends_with(failing);
             };
-            MemoryConsole con("\x1b");
+            MemoryConsole con(kEsc);
             RunState state;
             int status = 0;
             try {
