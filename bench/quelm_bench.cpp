@@ -19,32 +19,23 @@
 #include <utility>
 #include <vector>
 
-#include "console/console_io.h"
-#include "driver/main_sequence.h"
-#include "platform/file_access.h"
 #include "platform/screen_console.h"
 #include "runstate/run_state.h"
 #include "savedata/save_file.h"
 #include "screens/frame_summary.h"
 #include "screens/pilot_display.h"
+#include "tests/key_input.h"
+#include "tests/memory_files.h"
+#include "tests/run_to_end.h"
 
 namespace {
 
 const std::string kSavePath = "DEMO.WLD";
 const std::vector<std::string> kWords = {"quelm", "DEMO.WLD"};
 
-const std::string kDown("\0P", 2);
-const std::string kUp("\0H", 2);
-const std::string kRight("\0M", 2);
-const std::string kLeft("\0K", 2);
-const std::string kPgDn("\0Q", 2);
-const std::string kPgUp("\0I", 2);
-const std::string kF1("\0;", 2);
-const std::string kF2("\0<", 2);
-const std::string kEsc = "\x1B";
 // F10 and the answer to "Changes will be lost, Exit?", which the demo file's
 // load-time trim of a series list makes the editor ask.
-const std::string kQuit = std::string("\0D", 2) + "Y";
+const std::string kQuit = kF10 + "Y";
 
 // The demo save file of tools/make_demo_save, made once per run of the bench.
 std::vector<std::uint8_t> demoBytes() {
@@ -73,26 +64,12 @@ const std::vector<std::uint8_t>& demoFile() {
     return bytes;
 }
 
-// The file layer in memory: the demo file to read, writes kept.
-class MemoryFiles : public FileAccess {
-  public:
-    MemoryFiles() { files_[kSavePath] = demoFile(); }
-    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
-                                        std::size_t capacity) override {
-        auto it = files_.find(path);
-        if (it == files_.end()) return std::nullopt;
-        std::size_t n = std::min(capacity, it->second.size());
-        std::copy_n(it->second.begin(), n, into);
-        return n;
-    }
-    bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override {
-        files_[path].assign(data, data + size);
-        return true;
-    }
-
-  private:
-    std::map<std::string, std::vector<std::uint8_t>> files_;
-};
+// The file layer in memory, holding the demo file.
+fixture::MemoryFiles demoFiles() {
+    fixture::MemoryFiles files;
+    files.files[kSavePath] = demoFile();
+    return files;
+}
 
 // A console whose keys are timed one step at a time: after a lead-in that
 // brings the editor to the screen under test, each iteration of the
@@ -129,19 +106,15 @@ class SteppedKeys : public ScreenConsole {
 // a regular end.
 bool runEditor(Console& con) {
     RunState state;
-    MemoryFiles files;
-    try {
-        runMainSequence(state, con, files, kWords);
-        return true;
-    } catch (const FatalExit&) {
-        return false;  // the keys ran out: the end of every stepped run
-    }
+    fixture::MemoryFiles files = demoFiles();
+    // A fatal end is the keys running out: the end of every stepped run.
+    return !fixture::runToEnd(state, con, files, kWords).fatal;
 }
 
 // The state of a run just after start-up: loaded, frame drawn, normalised.
 RunState loadedState(Console& con) {
     RunState state;
-    MemoryFiles files;
+    fixture::MemoryFiles files = demoFiles();
     state.savePath = kSavePath;
     if (!loadSaveFile(files, kSavePath, state.workImage, state.pristineImage))
         throw std::runtime_error("demo file not loaded");
@@ -158,7 +131,7 @@ void perKey(benchmark::State& bench, std::size_t keysPerIteration) {
 }
 
 void loadAndNormalise(benchmark::State& bench) {
-    MemoryFiles files;
+    fixture::MemoryFiles files = demoFiles();
     RunState state;
     for (auto _ : bench) {
         loadSaveFile(files, kSavePath, state.workImage, state.pristineImage);

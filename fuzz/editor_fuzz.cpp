@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "console/console_io.h"
-#include "driver/main_sequence.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/screen_console.h"
+#include "tests/memory_files.h"
+#include "tests/run_to_end.h"
+#include "tests/save_builder.h"
 
 namespace {
 
@@ -116,34 +116,6 @@ class CheckedConsole : public MemoryConsole {
     }
 };
 
-// The disk, in memory: files by the path the editor names them with, every
-// replace recorded, and one target that can be made to refuse its write.
-class MemoryFiles : public FileAccess {
-  public:
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    struct Write {
-        std::string path;
-        std::vector<std::uint8_t> data;
-    };
-    std::vector<Write> writes;
-    std::string refuse;
-
-    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
-                                        std::size_t capacity) override {
-        auto it = files.find(path);
-        if (it == files.end()) return std::nullopt;
-        std::size_t n = std::min(capacity, it->second.size());
-        std::copy_n(it->second.begin(), n, into);
-        return n;
-    }
-    bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override {
-        writes.push_back({path, {data, data + size}});
-        if (path == refuse) return false;
-        files[path].assign(data, data + size);
-        return true;
-    }
-};
-
 struct Names {
     std::vector<std::string> args;
     std::string savePath, backupPath;
@@ -183,16 +155,6 @@ std::vector<bool> editableMask() {
             mark(Pilot::of(r, f));
     for (int r = 0; r < kLostWords; ++r) mark(Slot::lost(r));
     return mask;
-}
-
-// The characters of the inner window, row after row, so that a report that
-// wrapped at the window's edge reads as one text.
-std::string windowText(const ScreenBuffer& screen) {
-    std::string text;
-    for (int row = 3; row <= 24; ++row)
-        for (int column = 3; column <= 78; ++column)
-            text += static_cast<char>(screen.cell(column, row).ch);
-    return text;
 }
 
 // A regular end always leaves from the summary, and its fixed text must
@@ -250,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzinput::Decoded input = fuzzinput::decode(data, size);
     const Names names = namesFor(input.options);
 
-    MemoryFiles files;
+    fixture::MemoryFiles files;
     if ((input.options & fuzzinput::kNameMask) != fuzzinput::kNameMissing)
         files.files[names.savePath] = input.file;
     if ((input.options & fuzzinput::kFailMask) == fuzzinput::kFailBackup)
@@ -267,14 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     words.insert(words.end(), names.args.begin(), names.args.end());
 
     RunState state;
-    int status = -1;
-    try {
-        status = runMainSequence(state, con, files, words);
-        require(status == 0, "a regular end has status 0");
-    } catch (const FatalExit& fatal) {
-        status = fatal.status;
-        require(status == 1, "a fatal end has status 1");
-    }
+    const fixture::RunEnd end = fixture::runToEnd(state, con, files, words);
+    const int status = end.status;
+    require(end.fatal ? status == 1 : status == 0,
+            "a regular end has status 0, a fatal end status 1");
 
     // What was read: the file's first 6624 bytes, zero-filled when shorter.
     SaveImage asRead;
@@ -301,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!files.refuse.empty() && !files.writes.empty()) {
         require(status == 1, "a refused write is a fatal end");
-        require(windowText(con.screen()).find("FATAL ERROR:  Unable to save changes") !=
+        require(fixture::windowText(con.screen()).find("FATAL ERROR:  Unable to save changes") !=
                     std::string::npos,
                 "a refused write is reported");
         if (names.savePath != names.backupPath)

@@ -12,13 +12,15 @@
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
 #include "key_input.h"
+#include "memory_files.h"
 #include "platform/screen_console.h"
+#include "run_to_end.h"
 #include "save_builder.h"
 #include "screen_check.h"
 
 namespace {
 
-using fixture::FakeFiles;
+using fixture::MemoryFiles;
 using fixture::occupy;
 using keys::repeat;
 
@@ -56,14 +58,10 @@ struct Outcome {
     RunState state;
 };
 
-Outcome run(FakeFiles& files, const std::string& keys) {
+Outcome run(MemoryFiles& files, const std::string& keys) {
     MemoryConsole con(keys);
     Outcome out{0, {}, {}};
-    try {
-        out.status = runMainSequence(out.state, con, files, {"quelm"});
-    } catch (const FatalExit& fatal) {
-        out.status = fatal.status;
-    }
+    out.status = fixture::runToEnd(out.state, con, files, {"quelm"}).status;
     out.screen = con.screen().dumpText();
     return out;
 }
@@ -348,7 +346,7 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveEditsAndASave) {
         c.damage(image.slot(c.game));
 
         // The summary, and ESC: the file back byte for byte.
-        FakeFiles files;
+        MemoryFiles files;
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         Outcome out = run(files, kEsc);
         EXPECT_EQ(out.status, 0) << c.label;
@@ -359,7 +357,7 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveEditsAndASave) {
             << c.label << ": expected\n"
             << c.line << "\n"
             << out.screen;
-        EXPECT_EQ(files.writes, (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+        EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
             << c.label;
         EXPECT_EQ(files.files["SAVEGAME.WBK"], fixture::bytesOf(image)) << c.label;
         EXPECT_EQ(files.files["SAVEGAME.WLD"], fixture::bytesOf(afterTrim(image))) << c.label;
@@ -376,15 +374,10 @@ TEST(DamagedFile, OutOfRangeValuesShowAsChosenAndSurviveEditsAndASave) {
             for (int row = 1; row <= 22; ++row) rows.push_back(fixture::windowRow(at, row));
             seen.push_back(rows);
         };
-        FakeFiles edits;
+        MemoryFiles edits;
         edits.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         RunState state;
-        int status = 0;
-        try {
-            status = runMainSequence(state, con, edits, {"quelm"});
-        } catch (const FatalExit& fatal) {
-            status = fatal.status;
-        }
+        int status = fixture::runToEnd(state, con, edits, {"quelm"}).status;
         EXPECT_EQ(status, 0) << c.label;
         ASSERT_EQ(seen.size(), 2u) << c.label;
         for (const auto& [shown, rows, screen] :
@@ -417,7 +410,7 @@ TEST(DamagedFile, CampaignOneHundredInTheFirstGameIsRefusedAsEmpty) {
     // game the same value is only a campaign the tables do not know.
     SaveImage image = baseImage();
     image.slot(0).set(Slot::campaign, 100);
-    FakeFiles files;
+    MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
     Outcome out = run(files, kEsc);
     EXPECT_EQ(out.status, 1);
@@ -457,12 +450,7 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
         PosixFileAccess disk;
         MemoryConsole con(trims ? kEsc : "0+" + kEsc + kEsc);
         RunState state;
-        int status = 0;
-        try {
-            status = runMainSequence(state, con, disk, {"quelm"});
-        } catch (const FatalExit& fatal) {
-            status = fatal.status;
-        }
+        int status = fixture::runToEnd(state, con, disk, {"quelm"}).status;
         EXPECT_EQ(status, 0) << c.label;
         EXPECT_EQ(state.pristineImage, asRead)
             << c.label << ": zero-filled, or the first 6624 bytes";

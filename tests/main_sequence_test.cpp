@@ -4,12 +4,14 @@
 
 #include "console/console_io.h"
 #include "key_input.h"
+#include "memory_files.h"
 #include "platform/screen_console.h"
+#include "run_to_end.h"
 #include "save_builder.h"
 
 namespace {
 
-using fixture::FakeFiles;
+using fixture::MemoryFiles;
 using fixture::occupy;
 
 struct Outcome {
@@ -17,7 +19,7 @@ struct Outcome {
     std::string screen;
 };
 
-Outcome run(FakeFiles& files, const std::string& keys, std::vector<std::string> args = {},
+Outcome run(MemoryFiles& files, const std::string& keys, std::vector<std::string> args = {},
             MemoryConsole* keep = nullptr) {
     MemoryConsole local(keys);
     MemoryConsole& con = keep ? *keep : local;
@@ -25,12 +27,7 @@ Outcome run(FakeFiles& files, const std::string& keys, std::vector<std::string> 
     std::vector<std::string> words{"quelm"};
     words.insert(words.end(), args.begin(), args.end());
     RunState state;
-    int status;
-    try {
-        status = runMainSequence(state, con, files, words);
-    } catch (const FatalExit& fatal) {
-        status = fatal.status;
-    }
+    int status = fixture::runToEnd(state, con, files, words).status;
     return {status, con.screen().dumpText()};
 }
 
@@ -53,7 +50,7 @@ TEST(MainSequence, FatalStartsAreReportedTopLeftWithoutAFrame) {
         {"named file missing", allEmpty, {"other"}, "FATAL ERROR:  Unable to open OTHER.WLD\n"},
     };
     for (const Case& c : cases) {
-        FakeFiles files;
+        MemoryFiles files;
         if (c.file) files.files["SAVEGAME.WLD"] = fixture::bytesOf(*c.file);
         Outcome out = run(files, kEsc, c.args);
         EXPECT_EQ(out.status, 1) << c.label;
@@ -65,7 +62,7 @@ TEST(MainSequence, FatalStartsAreReportedTopLeftWithoutAFrame) {
 TEST(MainSequence, EscWithoutChangesWritesNothingAndEndsAtTheBottomLeft) {
     SaveImage image = fixture::emptyImage();
     occupy(image, 7, "only seven", 3, 2, 4);
-    FakeFiles files;
+    MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
     MemoryConsole con;
     Outcome out = run(files, kEsc, {}, &con);
@@ -86,11 +83,11 @@ TEST(MainSequence, NormalisedListIsSavedWithTheBackupAsRead) {
     slot.set(Slot::seriesEntry(0), 2);
     slot.set(Slot::seriesEntry(1), 1);
     slot.set(Slot::seriesEntry(2), 3);
-    FakeFiles files;
+    MemoryFiles files;
     files.files["GAME.WLD"] = fixture::bytesOf(image);
     Outcome out = run(files, kEsc, {"game"});
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(files.writes, (std::vector<std::string>{"GAME.WBK", "GAME.WLD"}));
+    EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"GAME.WBK", "GAME.WLD"}));
     EXPECT_EQ(files.files["GAME.WBK"], fixture::bytesOf(image));
     SaveImage saved;
     std::copy(files.files["GAME.WLD"].begin(), files.files["GAME.WLD"].end(), saved.bytes.begin());
@@ -103,7 +100,7 @@ TEST(MainSequence, F10AfterNormalisationAsksAndYesWritesNothing) {
     SaveImage image = fixture::emptyImage();
     GameSlot slot = occupy(image, 0, "series one", 0, 1, 0);
     slot.set(Slot::seriesCount, 1);
-    FakeFiles files;
+    MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
     Outcome out = run(files, kF10 + "y");
     EXPECT_EQ(out.status, 0);
@@ -115,9 +112,9 @@ TEST(MainSequence, FailedSaveIsFatalInsideTheFrame) {
     GameSlot slot = occupy(image, 0, "series one", 0, 1, 0);
     slot.set(Slot::seriesCount, 1);
     for (const char* failing : {"SAVEGAME.WBK", "SAVEGAME.WLD"}) {
-        FakeFiles files;
+        MemoryFiles files;
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
-        files.failWritesTo = failing;
+        files.refuse = failing;
         MemoryConsole con;
         Outcome out = run(files, kEsc, {}, &con);
         EXPECT_EQ(out.status, 1) << failing;
@@ -129,7 +126,7 @@ TEST(MainSequence, FailedSaveIsFatalInsideTheFrame) {
 }
 
 TEST(MainSequence, ShortFileGivesEightOccupiedGamesAndSavesFullLength) {
-    FakeFiles files;
+    MemoryFiles files;
     files.files["SAVEGAME.WLD"] = {};
     // A zero-length file reads as eight games with empty names in campaign 0.
     Outcome out = run(files, kEsc);

@@ -6,13 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/file_access.h"
 #include "platform/screen_buffer.h"
 #include "savedata/save_image.h"
 
@@ -164,28 +161,5 @@ inline std::vector<std::string> lines(const std::string& text) {
     }
     return out;
 }
-
-// A file layer in memory whose writes can be made to fail.
-class FakeFiles : public FileAccess {
-  public:
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    std::string failWritesTo;
-    std::vector<std::string> writes;
-
-    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
-                                        std::size_t capacity) override {
-        auto it = files.find(path);
-        if (it == files.end()) return std::nullopt;
-        std::size_t n = std::min(capacity, it->second.size());
-        std::copy_n(it->second.begin(), n, into);
-        return n;
-    }
-    bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override {
-        writes.push_back(path);
-        if (path == failWritesTo) return false;
-        files[path].assign(data, data + size);
-        return true;
-    }
-};
 
 }  // namespace fixture

@@ -10,6 +10,7 @@
 #include "driver/main_sequence.h"
 #include "key_input.h"
 #include "platform/screen_console.h"
+#include "run_to_end.h"
 #include "save_builder.h"
 
 namespace {
@@ -54,12 +55,7 @@ TEST(SaveFailure, EveryStepOfEitherFileFailsCleanly) {
             };
             MemoryConsole con(kEsc);
             RunState state;
-            int status = 0;
-            try {
-                status = runMainSequence(state, con, files, {"quelm"});
-            } catch (const FatalExit& fatal) {
-                status = fatal.status;
-            }
+            int status = fixture::runToEnd(state, con, files, {"quelm"}).status;
             EXPECT_EQ(status, 1) << label;
             EXPECT_NE(windowText(con.screen()).find("FATAL ERROR:  Unable to save changes"),
                       std::string::npos)

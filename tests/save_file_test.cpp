@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "memory_files.h"
 #include "save_builder.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(ClearSeriesList, ClearsTheCountedEntriesOrAllEightWhenTheCountIsTooLarge) {
 }
 
 TEST(LoadSaveFile, ShortFileIsZeroFilledLongFileIsCutMissingFileFails) {
-    fixture::FakeFiles files;
+    fixture::MemoryFiles files;
     std::vector<std::uint8_t> data(100, 0xAB);
     files.files["SHORT.WLD"] = data;
     files.files["LONG.WLD"] = std::vector<std::uint8_t>(kImageSize + 500, 0xCD);
@@ -140,20 +141,21 @@ TEST(LoadSaveFile, ShortFileIsZeroFilledLongFileIsCutMissingFileFails) {
 TEST(WriteSaveFiles, BackupFirstThenSaveAndNothingMoreOnFailure) {
     SaveImage pristine = fixture::patternImage(1), work = fixture::patternImage(2);
     {
-        fixture::FakeFiles files;
+        fixture::MemoryFiles files;
         ASSERT_TRUE(writeSaveFiles(files, "S.WLD", "S.WBK", pristine, work));
-        EXPECT_EQ(files.writes, (std::vector<std::string>{"S.WBK", "S.WLD"}));
+        EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"S.WBK", "S.WLD"}));
         EXPECT_EQ(files.files["S.WBK"], fixture::bytesOf(pristine));
         EXPECT_EQ(files.files["S.WLD"], fixture::bytesOf(work));
     }
     {
-        fixture::FakeFiles files;
-        files.failWritesTo = "S.WBK";
+        fixture::MemoryFiles files;
+        files.refuse = "S.WBK";
         EXPECT_FALSE(writeSaveFiles(files, "S.WLD", "S.WBK", pristine, work));
-        EXPECT_EQ(files.writes, std::vector<std::string>{"S.WBK"}) << "save file never touched";
+        EXPECT_EQ(files.writtenPaths(), std::vector<std::string>{"S.WBK"})
+            << "save file never touched";
     }
     {
-        fixture::FakeFiles files;
+        fixture::MemoryFiles files;
         ASSERT_TRUE(writeSaveFiles(files, "G.WBK", "G.WBK", pristine, work));
         EXPECT_EQ(files.files["G.WBK"], fixture::bytesOf(work)) << "same path: edited data wins";
     }
