@@ -8,15 +8,9 @@
 
 namespace fixture {
 
-struct RosterRow {
-    const char* part1;
-    const char* part2;
-    int rank, sorties, kills, code1, code2, lost;
-};
-
 // Row 1's first name fills its 14 bytes with no NUL; row 2's rank has no
 // label; row 3's status word is negative. Row 8 has no status word.
-inline constexpr RosterRow kRoster[kRosterRows] = {
+inline constexpr builder::RosterRow kRoster[kRosterRows] = {
     {"Ada", "Quillon", 2, 14, 23, 4, 7, 0},    {"Abcdefghijklmn", "Okoye", 1, 11, 9, 2, 3, 0},
     {"Cyra", "Vale", 9, 9, 12, 3, 1, 0},       {"Dov", "Hartmann", 0, 4, 2, 1, 0, -1},
     {"Esme", "Rook", 3, 22, 41, 9, 8, 10},     {"Faro", "Lindqvist", 5, 2, 0, 0, 0, 0},
@@ -44,17 +38,7 @@ inline GameSlot fullGame(SaveImage& image, int game, std::string_view name, int 
     slot.set(Slot::ribbon(7), 5);
     const int aces[kAces] = {1, 41, 32, 200};
     for (int i = 0; i < kAces; ++i) slot.set(Slot::ace(i), aces[i]);
-    for (int r = 0; r < kRosterRows; ++r) {
-        const RosterRow& p = kRoster[r];
-        setText(slot, Pilot::of(r, Pilot::namePart1), p.part1);
-        setText(slot, Pilot::of(r, Pilot::namePart2), p.part2);
-        slot.set(Pilot::of(r, Pilot::rank), p.rank);
-        slot.set(Pilot::of(r, Pilot::sorties), p.sorties);
-        slot.set(Pilot::of(r, Pilot::kills), p.kills);
-        slot.set(Pilot::of(r, Pilot::code1), p.code1);
-        slot.set(Pilot::of(r, Pilot::code2), p.code2);
-        if (r < kLostWords) slot.set(Slot::lost(r), p.lost);
-    }
+    builder::fillRoster(slot, kRoster);
     slot.set(Slot::lastShip, 2);
     slot.set(Slot::killPoints, 35);
     slot.set(Slot::ejections, 1);

@@ -12,15 +12,11 @@
 
 #include "platform/screen_buffer.h"
 #include "savedata/save_image.h"
+#include "tools/slot_builder.h"
 
 namespace fixture {
 
-// Writes `text` into a text field, NUL-terminated when it is shorter.
-inline void setText(GameSlot slot, TextField field, std::string_view text) {
-    auto* at = const_cast<std::uint8_t*>(slot.bytes()) + field.offset;
-    std::memset(at, 0, field.size);
-    std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), field.size));
-}
+using builder::setText;
 
 // An image whose eight slots are all empty ('g' first), the rest zero.
 inline SaveImage emptyImage() {

@@ -3,24 +3,12 @@
 // by make_demo_save and the fuzz seed tool.
 #pragma once
 
-#include <cstring>
-#include <string_view>
-
 #include "savedata/save_image.h"
+#include "tools/slot_builder.h"
 
 namespace demo {
 
-inline void setText(GameSlot slot, TextField field, std::string_view text) {
-    auto* at = const_cast<std::uint8_t*>(slot.bytes()) + field.offset;
-    std::memset(at, 0, field.size);
-    std::memcpy(at, text.data(), text.size() < field.size ? text.size() : field.size - 1);
-}
-
-struct DemoPilot {
-    const char* first;
-    const char* second;
-    int rank, sorties, kills, code1, code2, lost;
-};
+using builder::setText;
 
 struct DemoNav {
     int type, status, x, y, z;
@@ -36,7 +24,7 @@ struct DemoGame {
     int whole, fraction, lastShip, killPoints, ejections;
     int seriesCount;
     int seriesList[8];
-    DemoPilot pilots[9];
+    builder::RosterRow pilots[kRosterRows];
     DemoNav nav[7];
     int navCount;
 };
@@ -100,17 +88,7 @@ inline void fill(SaveImage& image, const DemoGame& g) {
     slot.set(Slot::ejections, g.ejections);
     slot.set(Slot::seriesCount, g.seriesCount);
     for (int i = 0; i < kSeriesListSize; ++i) slot.set(Slot::seriesEntry(i), g.seriesList[i]);
-    for (int r = 0; r < kRosterRows; ++r) {
-        const DemoPilot& p = g.pilots[r];
-        setText(slot, Pilot::of(r, Pilot::namePart1), p.first);
-        setText(slot, Pilot::of(r, Pilot::namePart2), p.second);
-        slot.set(Pilot::of(r, Pilot::rank), p.rank);
-        slot.set(Pilot::of(r, Pilot::sorties), p.sorties);
-        slot.set(Pilot::of(r, Pilot::kills), p.kills);
-        slot.set(Pilot::of(r, Pilot::code1), p.code1);
-        slot.set(Pilot::of(r, Pilot::code2), p.code2);
-        if (r < kLostWords) slot.set(Slot::lost(r), p.lost);
-    }
+    builder::fillRoster(slot, g.pilots);
     for (int n = 0; n < g.navCount; ++n) {
         const DemoNav& nav = g.nav[n];
         slot.set(Nav::of(n, Nav::type), nav.type);
