@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/write_all.h"
+
 int HeadlessConsole::readKey() {
     if (next_ < have_) return buffer_[next_++];
     if (ended_) return kNoMoreKeys;
@@ -22,14 +24,6 @@ int HeadlessConsole::readKey() {
 }
 
 void HeadlessConsole::showFinalScreen() const {
-    std::string text = screen_.dumpText();
-    const char* at = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t put = ::write(outputFd_, at, left);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;  // nowhere left to report to
-        at += put;
-        left -= static_cast<std::size_t>(put);
-    }
+    // A refused write leaves nowhere to report to.
+    writeAll(outputFd_, screen_.dumpText());
 }

@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_tables.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -58,18 +59,6 @@ const cchar_t* lineDrawingFor(std::uint8_t ch) {
     for (const LineDrawing& line : kLineDrawing)
         if (line.ch == ch) return NCURSES_WACS(line.acs);
     return nullptr;
-}
-
-void writeAll(int fd, const std::string& text) {
-    const char* at = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t put = ::write(fd, at, left);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;  // nowhere left to report to
-        at += put;
-        left -= static_cast<std::size_t>(put);
-    }
 }
 
 // Select Graphic Rendition for a cell printed after the editor has left the

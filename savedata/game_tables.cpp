@@ -11,17 +11,17 @@ const std::int8_t CampaignPlan[53] = {
 };
 // clang-format on
 
-const std::int8_t* const CampaignPlanStart[kCampaigns] = {CampaignPlan, CampaignPlan + 14,
-                                                          CampaignPlan + 23, CampaignPlan + 33};
+const std::int8_t* const kCampaignPlanStart[kCampaigns] = {CampaignPlan, CampaignPlan + 14,
+                                                           CampaignPlan + 23, CampaignPlan + 33};
 
 int seriesInCampaign(int campaign) {
     QUELM_EXPECTS(campaignInTable(campaign));
-    return CampaignPlanStart[campaign][0];
+    return kCampaignPlanStart[campaign][0];
 }
 
 int missionsInSeries(int campaign, int series) {
     QUELM_EXPECTS(seriesInPlan(campaign, series));
-    return CampaignPlanStart[campaign][series];
+    return kCampaignPlanStart[campaign][series];
 }
 
 bool campaignInTable(int campaign) {

@@ -24,7 +24,7 @@ inline constexpr int kCampaigns = 4;
 // Byte 0 of each plan is the campaign's number of series N, bytes 1 to N the
 // missions in each series; the four plans stand back to back in 53 bytes.
 extern const std::int8_t CampaignPlan[53];
-extern const std::int8_t* const CampaignPlanStart[kCampaigns];
+extern const std::int8_t* const kCampaignPlanStart[kCampaigns];
 
 // Number of series of a campaign. Requires campaign 0-3.
 int seriesInCampaign(int campaign);

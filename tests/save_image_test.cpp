@@ -86,8 +86,8 @@ TEST(GameTables, CampaignPlanLookups) {
     EXPECT_EQ(missionsInSeries(2, 9), 2);
     // The plans fill the 53 bytes exactly: each one starts where the last ended.
     for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(CampaignPlanStart[c] + seriesInCampaign(c) + 1, CampaignPlanStart[c + 1]);
-    EXPECT_EQ(CampaignPlanStart[3] + seriesInCampaign(3) + 1, CampaignPlan + 53);
+        EXPECT_EQ(kCampaignPlanStart[c] + seriesInCampaign(c) + 1, kCampaignPlanStart[c + 1]);
+    EXPECT_EQ(kCampaignPlanStart[3] + seriesInCampaign(3) + 1, CampaignPlan + 53);
 }
 
 TEST(GameTables, GuardedLookupsStayInsideTheirTables) {
