@@ -17,4 +17,5 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-build_jobs() { nproc 2>/dev/null || echo 2; }
+# QUELM_JOBS overrides the number of parallel jobs (default: every core).
+build_jobs() { echo "${QUELM_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
