@@ -16,8 +16,6 @@ inline constexpr char RibbonNames[12][5] = {"ACAD", "FLTS", "VEGA", "HORN", "RPI
 // Two sets of ace labels: [1] for campaign 2, [0] for every other campaign.
 inline constexpr char AceNames[2][4][8] = {{"Bhurak", "Dakhath", "Khajja", "Baktosh"},
                                            {"Salthi", "Dralthi", "Krant", "Jalthi"}};
-// Rows of each field group of the pilot display; the roster sections 3-8 share entry 3.
-inline constexpr std::int16_t SectionRowCounts[4] = {4, 6, 4, 9};
 
 inline constexpr int kCampaigns = 4;
 

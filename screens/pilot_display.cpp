@@ -8,65 +8,6 @@
 
 namespace {
 
-// How a field's value is written. Each way has a fixed width for the values
-// an edit can produce, so drawing a field again covers its old text.
-enum class FieldShow {
-    CampaignName,   // CampaignNames entry, "%-18s"
-    Number5,        // "%5d"
-    MissionNumber,  // "%5d" of the stored mission + 1 (missions count from 0)
-    AceStatus,      // 8 characters, labels depend on the campaign
-    RankName,       // RankNames entry, "%4s"
-    Number3,        // "%3d"
-    LostStatus,     // "KIA   " or "Active"
-};
-
-// One row of the field map: a single field, or a column of rows firstRow to
-// lastRow, row r drawn r lines below `line` and stored `rowStride` bytes
-// after the field of row 0.
-struct FieldPlace {
-    int section;
-    int firstRow, lastRow;
-    int column, line;
-    FieldShow show;
-    NumberField field;  // the stored value of row 0
-    int rowStride;
-};
-
-constexpr FieldPlace kFieldMap[] = {
-    {0, 0, 0, 1, 3, FieldShow::CampaignName, Slot::campaign, 0},
-    {0, 1, 1, 15, 4, FieldShow::Number5, Slot::series, 0},
-    {0, 2, 2, 15, 5, FieldShow::MissionNumber, Slot::mission, 0},
-    {0, 3, 3, 15, 8, FieldShow::Number5, Slot::victory, 0},
-    {1, 0, 0, 40, 3, FieldShow::Number5, Slot::bronzeStars, 0},
-    {1, 1, 1, 40, 4, FieldShow::Number5, Slot::silverStars, 0},
-    {1, 2, 2, 40, 5, FieldShow::Number5, Slot::goldStars, 0},
-    // The screen shows pewter planets above golden suns, the slot stores
-    // them the other way round.
-    {1, 3, 3, 40, 6, FieldShow::Number5, Slot::pewterPlanets, 0},
-    {1, 4, 4, 40, 7, FieldShow::Number5, Slot::goldenSuns, 0},
-    {1, 5, 5, 40, 8, FieldShow::Number5, Slot::promotion, 0},
-    {2, 0, 3, 62, 3, FieldShow::AceStatus, Slot::ace(0), 1},
-    {3, 0, 8, 1, 13, FieldShow::RankName, Pilot::of(0, Pilot::rank), Pilot::kSize},
-    {4, 0, 8, 37, 13, FieldShow::Number3, Pilot::of(0, Pilot::sorties), Pilot::kSize},
-    {5, 0, 8, 45, 13, FieldShow::Number3, Pilot::of(0, Pilot::kills), Pilot::kSize},
-    {6, 0, 8, 51, 13, FieldShow::Number3, Pilot::of(0, Pilot::code1), Pilot::kSize},
-    {7, 0, 8, 58, 13, FieldShow::Number3, Pilot::of(0, Pilot::code2), Pilot::kSize},
-    {8, 0, 8, 65, 13, FieldShow::LostStatus, Slot::lost(0), 2},
-};
-
-const FieldPlace* findPlace(int section, int row) {
-    for (const FieldPlace& place : kFieldMap)
-        if (place.section == section && row >= place.firstRow && row <= place.lastRow)
-            return &place;
-    return nullptr;
-}
-
-NumberField storedAt(const FieldPlace& place, int row) {
-    return {
-        static_cast<std::uint16_t>(place.field.offset + place.rowStride * (row - place.firstRow)),
-        place.field.type};
-}
-
 // Texts of the ace statuses that carry a meaning outside campaign 2; the
 // game writes both values of each pair.
 struct AceLabel {
@@ -108,45 +49,38 @@ constexpr int kRosterSections[] = {3, 4, 5, 6, 7, 8};
 
 }  // namespace
 
-std::optional<NumberField> fieldStorage(int section, int row) {
-    const FieldPlace* place = findPlace(section, row);
-    if (place == nullptr) return std::nullopt;
-    if (place->show == FieldShow::LostStatus && row >= kLostWords) return std::nullopt;
-    return storedAt(*place, row);
-}
-
 void drawField(const RunState& state, Console& con, int game, int section, int row, int colour) {
     if (state.slotEmpty != 0) return;
-    const FieldPlace* place = findPlace(section, row);
+    const PilotField* place = findField(section, row);
     if (place == nullptr) return;
     SlotView slot = state.workImage.slot(game);
     con.textBackground(Colour::kBlue);
     con.textColor(colour);
     con.gotoXY(place->column, place->line + row - place->firstRow);
-    switch (place->show) {
-        case FieldShow::CampaignName: {
+    switch (place->format) {
+        case Format::CampaignName: {
             const char* name = campaignName(slot.get(Slot::campaign));
             conPrintf(con, "%-18s", name ? name : "Unknown");
             break;
         }
-        case FieldShow::Number5:
+        case Format::Number5:
             conPrintf(con, "%5d", slot.get(storedAt(*place, row)));
             break;
-        case FieldShow::MissionNumber:
+        case Format::MissionNumber:
             conPrintf(con, "%5d", slot.get(storedAt(*place, row)) + 1);
             break;
-        case FieldShow::AceStatus:
+        case Format::AceStatus:
             writeAceStatus(con, slot.get(Slot::campaign), slot.get(storedAt(*place, row)));
             break;
-        case FieldShow::RankName: {
+        case Format::RankName: {
             const char* name = rankName(slot.get(storedAt(*place, row)));
             conPrintf(con, "%4s", name ? name : "????");
             break;
         }
-        case FieldShow::Number3:
+        case Format::Number3:
             conPrintf(con, "%3d", slot.get(storedAt(*place, row)));
             break;
-        case FieldShow::LostStatus: {
+        case Format::LostStatus: {
             // Roster row 8 has no status word: the word after row 7's is
             // the first ace status.
             bool lost = row < kLostWords && slot.get(storedAt(*place, row)) != 0;

@@ -8,6 +8,7 @@
 #include "screens/help_screen.h"
 #include "screens/last_mission.h"
 #include "screens/pilot_display.h"
+#include "screens/pilot_fields.h"
 
 namespace {
 

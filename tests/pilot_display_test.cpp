@@ -243,4 +243,19 @@ TEST(FieldStorage, EveryFieldOfTheMapAndNothingElse) {
     }
 }
 
+// A row added to kFieldMap must neither cover a field of another row nor
+// leave a gap in its group: the cursor walks the rows 0 to SectionRowCounts
+// of each group, and every one of them must be a field.
+TEST(FieldMap, EachFieldOfEverySectionInExactlyOneRow) {
+    EXPECT_EQ(SectionRowCounts, (std::array<std::int16_t, 4>{4, 6, 4, 9}));
+    for (int section = 0; section < kSections; ++section)
+        for (int row = 0; row < SectionRowCounts[static_cast<std::size_t>(groupOf(section))];
+             ++row) {
+            int rows = 0;
+            for (const PilotField& f : kFieldMap)
+                if (f.section == section && row >= f.firstRow && row <= f.lastRow) ++rows;
+            EXPECT_EQ(rows, 1) << section << "," << row;
+        }
+}
+
 }  // namespace
