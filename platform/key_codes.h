@@ -12,6 +12,7 @@ inline constexpr int kEnter = 0x0D;
 inline constexpr int kEscape = 0x1B;
 
 // Scan codes of the extended keys.
+inline constexpr int kAltEscape = 0x01;
 inline constexpr int kShiftTab = 0x0F;
 inline constexpr int kF1 = 0x3B;
 inline constexpr int kF2 = 0x3C;
@@ -35,7 +36,15 @@ inline constexpr int kPageDown = 0x51;
 inline constexpr int kInsert = 0x52;
 inline constexpr int kDelete = 0x53;
 inline constexpr int kShiftF1 = 0x54;  // Shift+F2 to Shift+F10 follow: 0x55 to 0x5D
+inline constexpr int kCtrlF1 = 0x5E;   // Ctrl+F2 to Ctrl+F10 follow: 0x5F to 0x67
+inline constexpr int kAltF1 = 0x68;    // Alt+F2 to Alt+F10 follow: 0x69 to 0x71
 inline constexpr int kF11 = 0x85;
 inline constexpr int kF12 = 0x86;
+inline constexpr int kShiftF11 = 0x87;
+inline constexpr int kShiftF12 = 0x88;
+inline constexpr int kCtrlF11 = 0x89;
+inline constexpr int kCtrlF12 = 0x8A;
+inline constexpr int kAltF11 = 0x8B;
+inline constexpr int kAltF12 = 0x8C;
 
 }  // namespace Key

@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/escape_reader.h"
 #include "platform/terminal_tables.h"
 #include "platform/write_all.h"
 
@@ -28,11 +31,39 @@ extern "C" void recordSignal(int number) {
     caughtSignal = number;
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // ESC alone must answer at once; a terminal sends the rest of an escape
 // sequence well within this.
 constexpr int kEscapeDelayMs = 25;
+
+// Curses returns the sequences it is told about as these codes, one for each
+// row of kKeySequences; they lie above every code curses gives out itself.
+constexpr int kFirstSequenceCode = 0x7000;
+
+// Tells curses each key sequence that the terminal's entry lacks. Where the
+// entry has one, its meaning stands.
+void defineMissingSequences() {
+    int code = kFirstSequenceCode;
+    for (const KeySequence& sequence : kKeySequences) {
+        std::string bytes(sequence.bytes);
+        if (key_defined(bytes.c_str()) == 0) define_key(bytes.c_str(), code);
+        ++code;
+    }
+    // Mouse reports are not asked for; one that comes anyway is read whole
+    // and dropped with the other unknown sequences, not half-decoded.
+    const char* mouse = tigetstr("kmous");
+    if (mouse != nullptr && mouse != reinterpret_cast<char*>(-1)) define_key(mouse, 0);
+}
+
+std::optional<DosKey> dosKeyForCode(int code) {
+    constexpr int kSequences = static_cast<int>(std::size(kKeySequences));
+    if (code >= kFirstSequenceCode && code < kFirstSequenceCode + kSequences)
+        return kKeySequences[code - kFirstSequenceCode].dos;
+    const char* name = keyname(code);
+    if (name == nullptr) return std::nullopt;
+    return dosKeyForName(name);
+}
 
 constexpr int kColumns = ScreenBuffer::kColumns;
 constexpr int kRows = ScreenBuffer::kRows;
@@ -130,6 +161,7 @@ bool TerminalConsole::start() {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    defineMissingSequences();
     // Keys are read without waiting; the wait itself is ppoll's, so that the
     // ending signals can be let through exactly there.
     nodelay(stdscr, TRUE);
@@ -272,20 +304,13 @@ void TerminalConsole::present() {
     if (changed) refresh();
 }
 
-int TerminalConsole::readKey() {
-    if (scanPending_ >= 0) {
-        int scan = scanPending_;
-        scanPending_ = -1;
-        return scan;
-    }
-    if (!start()) return kNoMoreKeys;
-    bool hungUp = false;
+TerminalInput TerminalConsole::nextInput(bool withinEscapeDelay) {
     for (;;) {
         if (caughtSignal != 0) throw TerminalSignal{caughtSignal};
-        present();
+        if (!withinEscapeDelay) present();
         wint_t ch = 0;
         int kind = wget_wch(stdscr, &ch);
-        std::optional<DosKey> key;
+        if (kind == OK) return {TerminalInput::Kind::character, static_cast<char32_t>(ch), {}};
         if (kind == KEY_CODE_YES) {
             if (ch == KEY_RESIZE) {
                 // Everything again, at the new size: what fits is shown.
@@ -293,19 +318,42 @@ int TerminalConsole::readKey() {
                 repaintAll_ = true;
                 continue;
             }
-            const char* name = keyname(static_cast<int>(ch));
-            if (name != nullptr) key = dosKeyForName(name);
-        } else if (kind == OK) {
-            key = dosKeyForCharacter(static_cast<char32_t>(ch));
+            return {TerminalInput::Kind::key, 0, dosKeyForCode(static_cast<int>(ch))};
+        }
+        // A terminal that has gone away ends the run as its hang-up signal
+        // would, once the keys it left are read.
+        if (hungUp_) throw TerminalSignal{SIGHUP};
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        timespec delay{0, kEscapeDelayMs * 1000000L};
+        int ready = ::ppoll(&input, 1, withinEscapeDelay ? &delay : nullptr, &waitMask_);
+        if (ready == 0) return {};
+        if (ready < 0 && errno != EINTR) hungUp_ = true;
+        if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUp_ = true;
+    }
+}
+
+int TerminalConsole::readKey() {
+    if (scanPending_ >= 0) {
+        int scan = scanPending_;
+        scanPending_ = -1;
+        return scan;
+    }
+    if (!start()) return kNoMoreKeys;
+    for (;;) {
+        TerminalInput in;
+        if (unread_) {
+            in = *unread_;
+            unread_.reset();
         } else {
-            if (hungUp) return kNoMoreKeys;
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            int ready = ::ppoll(&input, 1, nullptr, &waitMask_);
-            // A hang-up may still leave keys to read; the end comes once
-            // they are gone. An error other than a signal ends the keys.
-            if (ready < 0 && errno != EINTR) return kNoMoreKeys;
-            if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUp = true;
-            continue;
+            in = nextInput(false);
+        }
+        std::optional<DosKey> key = in.key;
+        if (in.kind == TerminalInput::Kind::character && in.ch == 0x1B) {
+            AfterEscape after = readAfterEscape([this] { return nextInput(true); });
+            key = after.key;
+            unread_ = after.unread;
+        } else if (in.kind == TerminalInput::Kind::character) {
+            key = dosKeyForCharacter(in.ch);
         }
         if (!key) continue;
         if (!key->extended) return key->code;

@@ -6,12 +6,15 @@
 #include <signal.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "platform/escape_reader.h"
 #include "platform/screen_console.h"
 
-// Thrown by readKey once SIGINT, SIGTERM or SIGHUP has arrived: the run ends
-// at once, writing no file, and the program exits with 128 + `number`.
+// Thrown by readKey once SIGINT, SIGQUIT, SIGTERM or SIGHUP has arrived, or
+// the terminal has gone away (as SIGHUP): the run ends at once, writing no
+// file, and the program exits with 128 + `number`.
 struct TerminalSignal {
     int number;
 };
@@ -20,14 +23,16 @@ class TerminalConsole : public ScreenConsole {
   public:
     // The terminal is left alone until the editor first needs it (the video
     // probe or a key); from then on SIGINT, SIGTERM and SIGHUP are taken
-    // over, held back until the next key is awaited.
+    // over (SIGQUIT too), held back until the next key is awaited.
     TerminalConsole();
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
 
     // Shows what changed since the last key, then waits for the next key
-    // without polling. Throws TerminalSignal when a signal ends the run.
+    // without polling. Every key press comes as one DOS key (a code, or 0 and
+    // then a scan code); bytes that stand for no DOS key are dropped. Throws
+    // TerminalSignal when a signal or the terminal's end ends the run.
     int readKey() override;
     // The video probe: the terminal's size and colours decide which mode takes.
     void setVideoMode(int mode) override;
@@ -42,6 +47,9 @@ class TerminalConsole : public ScreenConsole {
   private:
     bool start();
     void takeSignals();
+    // The next thing the terminal sends: waited for without end, or within
+    // an escape sequence for no longer than the escape delay.
+    TerminalInput nextInput(bool withinEscapeDelay);
     void present();
     // One row of the screen (`columns` cells of raw bytes) as it is sent. In
     // colour a blank shows only its background, so its foreground is chosen
@@ -63,7 +71,9 @@ class TerminalConsole : public ScreenConsole {
     int lines_ = 0;
     int columns_ = 0;
     bool modeRefused_ = false;
-    int scanPending_ = -1;  // the scan code still owed for an extended key
+    int scanPending_ = -1;                 // the scan code still owed for an extended key
+    std::optional<TerminalInput> unread_;  // read after an ESC, the start of the next key
+    bool hungUp_ = false;                  // the terminal has gone away
     unsigned long shownGeneration_ = 0;
     unsigned bellsRung_ = 0;
     int shownCursorX_ = 0, shownCursorY_ = 0;

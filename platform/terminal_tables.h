@@ -23,9 +23,14 @@ struct NamedKey {
     DosKey dos;
 };
 
-// The keys curses decodes from the terminal's escape sequences. Shift+F1 to
-// Shift+F10 are F13 to F22 on xterm-like terminals; the keypad's operators
-// and Enter are the terminal's application-keypad keys (kpADD and so on).
+// The keys curses decodes from the terminal's escape sequences, by the
+// names of the terminfo convention: F13 to F24 are Shift+F1 to Shift+F12,
+// F25 to F36 Ctrl+F1 to Ctrl+F12, F49 to F60 Alt+F1 to Alt+F12. The
+// keypad's keys come as characters, as on DOS with NumLock on: its digit
+// keys (A1 to C3 and the extended ka2, kb1, kb3, kc2) are the digits, its
+// operators and Enter the characters; its centre key without NumLock (kp5,
+// BEG) is the PC's keypad 5 without NumLock. Find and Select stand where
+// VT220-style keyboards have Home and End.
 inline constexpr NamedKey kNamedKeys[] = {
     {"KEY_UP", {Key::kUp, true}},
     {"KEY_DOWN", {Key::kDown, true}},
@@ -35,8 +40,11 @@ inline constexpr NamedKey kNamedKeys[] = {
     {"KEY_NPAGE", {Key::kPageDown, true}},
     {"KEY_HOME", {Key::kHome, true}},
     {"KEY_END", {Key::kEnd, true}},
+    {"KEY_FIND", {Key::kHome, true}},
+    {"KEY_SELECT", {Key::kEnd, true}},
     {"KEY_IC", {Key::kInsert, true}},
     {"KEY_DC", {Key::kDelete, true}},
+    {"KEY_BEG", {Key::kKeypadCentre, true}},
     {"KEY_F(1)", {Key::kF1, true}},
     {"KEY_F(2)", {Key::kF2, true}},
     {"KEY_F(3)", {Key::kF3, true}},
@@ -59,24 +67,221 @@ inline constexpr NamedKey kNamedKeys[] = {
     {"KEY_F(20)", {Key::kShiftF1 + 7, true}},
     {"KEY_F(21)", {Key::kShiftF1 + 8, true}},
     {"KEY_F(22)", {Key::kShiftF1 + 9, true}},
+    {"KEY_F(23)", {Key::kShiftF11, true}},
+    {"KEY_F(24)", {Key::kShiftF12, true}},
+    {"KEY_F(25)", {Key::kCtrlF1, true}},
+    {"KEY_F(26)", {Key::kCtrlF1 + 1, true}},
+    {"KEY_F(27)", {Key::kCtrlF1 + 2, true}},
+    {"KEY_F(28)", {Key::kCtrlF1 + 3, true}},
+    {"KEY_F(29)", {Key::kCtrlF1 + 4, true}},
+    {"KEY_F(30)", {Key::kCtrlF1 + 5, true}},
+    {"KEY_F(31)", {Key::kCtrlF1 + 6, true}},
+    {"KEY_F(32)", {Key::kCtrlF1 + 7, true}},
+    {"KEY_F(33)", {Key::kCtrlF1 + 8, true}},
+    {"KEY_F(34)", {Key::kCtrlF1 + 9, true}},
+    {"KEY_F(35)", {Key::kCtrlF11, true}},
+    {"KEY_F(36)", {Key::kCtrlF12, true}},
+    {"KEY_F(49)", {Key::kAltF1, true}},
+    {"KEY_F(50)", {Key::kAltF1 + 1, true}},
+    {"KEY_F(51)", {Key::kAltF1 + 2, true}},
+    {"KEY_F(52)", {Key::kAltF1 + 3, true}},
+    {"KEY_F(53)", {Key::kAltF1 + 4, true}},
+    {"KEY_F(54)", {Key::kAltF1 + 5, true}},
+    {"KEY_F(55)", {Key::kAltF1 + 6, true}},
+    {"KEY_F(56)", {Key::kAltF1 + 7, true}},
+    {"KEY_F(57)", {Key::kAltF1 + 8, true}},
+    {"KEY_F(58)", {Key::kAltF1 + 9, true}},
+    {"KEY_F(59)", {Key::kAltF11, true}},
+    {"KEY_F(60)", {Key::kAltF12, true}},
     {"KEY_BTAB", {Key::kShiftTab, true}},
-    // The keypad's corner and centre keys where the terminal sends them apart.
-    {"KEY_A1", {Key::kHome, true}},
-    {"KEY_A3", {Key::kPageUp, true}},
-    {"KEY_B2", {Key::kKeypadCentre, true}},
-    {"KEY_C1", {Key::kEnd, true}},
-    {"KEY_C3", {Key::kPageDown, true}},
+    {"KEY_A1", {'7', false}},
+    {"KEY_A3", {'9', false}},
+    {"KEY_B2", {'5', false}},
+    {"KEY_C1", {'1', false}},
+    {"KEY_C3", {'3', false}},
+    // The other keypad keys, which some entries name as extended capabilities.
+    {"ka2", {'8', false}},
+    {"kb1", {'4', false}},
+    {"kb3", {'6', false}},
+    {"kc2", {'2', false}},
+    {"kp5", {Key::kKeypadCentre, true}},
     {"KEY_ENTER", {Key::kEnter, false}},
     {"KEY_BACKSPACE", {Key::kBackspace, false}},
     {"kpADD", {'+', false}},
     {"kpSUB", {'-', false}},
     {"kpMUL", {'*', false}},
     {"kpDIV", {'/', false}},
+    {"kpDOT", {'.', false}},
+    {"kpCMA", {',', false}},
+    {"kpZRO", {'0', false}},
 };
 
 constexpr std::optional<DosKey> dosKeyForName(std::string_view name) {
     for (const NamedKey& key : kNamedKeys)
         if (key.name == name) return key.dos;
+    return std::nullopt;
+}
+
+struct KeySequence {
+    std::string_view bytes;  // what the terminal sends for the key
+    DosKey dos;
+};
+
+// What xterm, tmux, screen, rxvt and the Linux console send for their keys,
+// in every form any of them uses; a terminfo entry names only one form of
+// each key, and some entries none. Curses is told each sequence the entry
+// lacks. The keypad in application mode (which curses asks for) sends
+// ESC O and a letter for each key; those keys come as the characters on
+// their caps, as on DOS with NumLock on.
+inline constexpr KeySequence kKeySequences[] = {
+    // Cursor keys, in normal and in application mode.
+    {"\x1b[A", {Key::kUp, true}},
+    {"\x1b[B", {Key::kDown, true}},
+    {"\x1b[C", {Key::kRight, true}},
+    {"\x1b[D", {Key::kLeft, true}},
+    {"\x1bOA", {Key::kUp, true}},
+    {"\x1bOB", {Key::kDown, true}},
+    {"\x1bOC", {Key::kRight, true}},
+    {"\x1bOD", {Key::kLeft, true}},
+    // Home and End: VT220 (Linux console, screen, tmux), rxvt, xterm's two modes.
+    {"\x1b[1~", {Key::kHome, true}},
+    {"\x1b[7~", {Key::kHome, true}},
+    {"\x1b[H", {Key::kHome, true}},
+    {"\x1bOH", {Key::kHome, true}},
+    {"\x1b[4~", {Key::kEnd, true}},
+    {"\x1b[8~", {Key::kEnd, true}},
+    {"\x1b[F", {Key::kEnd, true}},
+    {"\x1bOF", {Key::kEnd, true}},
+    {"\x1b[2~", {Key::kInsert, true}},
+    {"\x1b[3~", {Key::kDelete, true}},
+    {"\x1b[5~", {Key::kPageUp, true}},
+    {"\x1b[6~", {Key::kPageDown, true}},
+    // The keypad's centre key without NumLock.
+    {"\x1bOE", {Key::kKeypadCentre, true}},
+    {"\x1b[E", {Key::kKeypadCentre, true}},
+    {"\x1b[G", {Key::kKeypadCentre, true}},
+    {"\x1b[Z", {Key::kShiftTab, true}},
+    // F1 to F12: VT100 and xterm, rxvt, the Linux console's F1 to F5.
+    {"\x1bOP", {Key::kF1, true}},
+    {"\x1bOQ", {Key::kF2, true}},
+    {"\x1bOR", {Key::kF3, true}},
+    {"\x1bOS", {Key::kF4, true}},
+    {"\x1b[11~", {Key::kF1, true}},
+    {"\x1b[12~", {Key::kF2, true}},
+    {"\x1b[13~", {Key::kF3, true}},
+    {"\x1b[14~", {Key::kF4, true}},
+    {"\x1b[[A", {Key::kF1, true}},
+    {"\x1b[[B", {Key::kF2, true}},
+    {"\x1b[[C", {Key::kF3, true}},
+    {"\x1b[[D", {Key::kF4, true}},
+    {"\x1b[[E", {Key::kF5, true}},
+    {"\x1b[15~", {Key::kF5, true}},
+    {"\x1b[17~", {Key::kF6, true}},
+    {"\x1b[18~", {Key::kF7, true}},
+    {"\x1b[19~", {Key::kF8, true}},
+    {"\x1b[20~", {Key::kF9, true}},
+    {"\x1b[21~", {Key::kF10, true}},
+    {"\x1b[23~", {Key::kF11, true}},
+    {"\x1b[24~", {Key::kF12, true}},
+    // Shift (2), Alt (3) and Ctrl (5) with F1 to F12, as xterm and tmux send them.
+    {"\x1b[1;2P", {Key::kShiftF1, true}},
+    {"\x1b[1;2Q", {Key::kShiftF1 + 1, true}},
+    {"\x1b[1;2R", {Key::kShiftF1 + 2, true}},
+    {"\x1b[1;2S", {Key::kShiftF1 + 3, true}},
+    {"\x1b[15;2~", {Key::kShiftF1 + 4, true}},
+    {"\x1b[17;2~", {Key::kShiftF1 + 5, true}},
+    {"\x1b[18;2~", {Key::kShiftF1 + 6, true}},
+    {"\x1b[19;2~", {Key::kShiftF1 + 7, true}},
+    {"\x1b[20;2~", {Key::kShiftF1 + 8, true}},
+    {"\x1b[21;2~", {Key::kShiftF1 + 9, true}},
+    {"\x1b[23;2~", {Key::kShiftF11, true}},
+    {"\x1b[24;2~", {Key::kShiftF12, true}},
+    {"\x1b[1;5P", {Key::kCtrlF1, true}},
+    {"\x1b[1;5Q", {Key::kCtrlF1 + 1, true}},
+    {"\x1b[1;5R", {Key::kCtrlF1 + 2, true}},
+    {"\x1b[1;5S", {Key::kCtrlF1 + 3, true}},
+    {"\x1b[15;5~", {Key::kCtrlF1 + 4, true}},
+    {"\x1b[17;5~", {Key::kCtrlF1 + 5, true}},
+    {"\x1b[18;5~", {Key::kCtrlF1 + 6, true}},
+    {"\x1b[19;5~", {Key::kCtrlF1 + 7, true}},
+    {"\x1b[20;5~", {Key::kCtrlF1 + 8, true}},
+    {"\x1b[21;5~", {Key::kCtrlF1 + 9, true}},
+    {"\x1b[23;5~", {Key::kCtrlF11, true}},
+    {"\x1b[24;5~", {Key::kCtrlF12, true}},
+    {"\x1b[1;3P", {Key::kAltF1, true}},
+    {"\x1b[1;3Q", {Key::kAltF1 + 1, true}},
+    {"\x1b[1;3R", {Key::kAltF1 + 2, true}},
+    {"\x1b[1;3S", {Key::kAltF1 + 3, true}},
+    {"\x1b[15;3~", {Key::kAltF1 + 4, true}},
+    {"\x1b[17;3~", {Key::kAltF1 + 5, true}},
+    {"\x1b[18;3~", {Key::kAltF1 + 6, true}},
+    {"\x1b[19;3~", {Key::kAltF1 + 7, true}},
+    {"\x1b[20;3~", {Key::kAltF1 + 8, true}},
+    {"\x1b[21;3~", {Key::kAltF1 + 9, true}},
+    {"\x1b[23;3~", {Key::kAltF11, true}},
+    {"\x1b[24;3~", {Key::kAltF12, true}},
+    // The keypad in application mode.
+    {"\x1bOp", {'0', false}},
+    {"\x1bOq", {'1', false}},
+    {"\x1bOr", {'2', false}},
+    {"\x1bOs", {'3', false}},
+    {"\x1bOt", {'4', false}},
+    {"\x1bOu", {'5', false}},
+    {"\x1bOv", {'6', false}},
+    {"\x1bOw", {'7', false}},
+    {"\x1bOx", {'8', false}},
+    {"\x1bOy", {'9', false}},
+    {"\x1bOn", {'.', false}},
+    {"\x1bOl", {',', false}},
+    {"\x1bOM", {Key::kEnter, false}},
+    {"\x1bOk", {'+', false}},
+    {"\x1bOm", {'-', false}},
+    {"\x1bOj", {'*', false}},
+    {"\x1bOo", {'/', false}},
+    {"\x1bOX", {'=', false}},
+};
+
+struct AltKey {
+    char key;  // the key's character, lower case for a letter
+    std::uint8_t scan;
+};
+
+// Alt with a letter or a digit gave 0 and the key's Alt scan code. Other
+// characters with Alt give nothing.
+inline constexpr AltKey kAltKeys[] = {
+    {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15},
+    {'u', 0x16}, {'i', 0x17}, {'o', 0x18}, {'p', 0x19}, {'a', 0x1E}, {'s', 0x1F},
+    {'d', 0x20}, {'f', 0x21}, {'g', 0x22}, {'h', 0x23}, {'j', 0x24}, {'k', 0x25},
+    {'l', 0x26}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
+    {'n', 0x31}, {'m', 0x32}, {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B},
+    {'5', 0x7C}, {'6', 0x7D}, {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81},
+};
+
+struct AltExtended {
+    std::uint8_t scan;     // the key alone
+    std::uint8_t altScan;  // with Alt
+};
+
+// Extended keys that terminals send with Alt as ESC and the key's own
+// sequence: F1 to F12.
+inline constexpr AltExtended kAltExtendedKeys[] = {
+    {Key::kF1, Key::kAltF1},      {Key::kF2, Key::kAltF1 + 1}, {Key::kF3, Key::kAltF1 + 2},
+    {Key::kF4, Key::kAltF1 + 3},  {Key::kF5, Key::kAltF1 + 4}, {Key::kF6, Key::kAltF1 + 5},
+    {Key::kF7, Key::kAltF1 + 6},  {Key::kF8, Key::kAltF1 + 7}, {Key::kF9, Key::kAltF1 + 8},
+    {Key::kF10, Key::kAltF1 + 9}, {Key::kF11, Key::kAltF11},   {Key::kF12, Key::kAltF12},
+};
+
+// The key that ESC followed at once by `key` stands for: Alt with that key.
+constexpr std::optional<DosKey> altKeyFor(DosKey key) {
+    if (key.extended) {
+        for (const AltExtended& alt : kAltExtendedKeys)
+            if (alt.scan == key.code) return DosKey{alt.altScan, true};
+        return std::nullopt;
+    }
+    char ch = static_cast<char>(key.code);
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    for (const AltKey& alt : kAltKeys)
+        if (alt.key == ch) return DosKey{alt.scan, true};
     return std::nullopt;
 }
 

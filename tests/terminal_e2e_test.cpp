@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <string_view>
 
 #include "save_builder.h"
 #include "tmux_session.h"
@@ -326,12 +329,14 @@ TEST(TerminalRun, WithoutUtf8TheTerminalsLineDrawingDrawsTheFrame) {
 TEST(TerminalRun, SignalsEndAtOnceWritingNothing) {
     struct Case {
         const char* label;
-        int signal;  // 0: Ctrl-C typed on the keyboard
+        int signal;        // 0: typed on the keyboard
+        const char* keys;  // what is typed
         int status;
     } const cases[] = {
-        {"Ctrl-C", 0, 130},
-        {"SIGTERM", SIGTERM, 143},
-        {"SIGHUP", SIGHUP, 129},
+        {"Ctrl-C", 0, "C-c", 130},
+        {"Ctrl-\\", 0, "C-\\", 131},
+        {"SIGTERM", SIGTERM, nullptr, 143},
+        {"SIGHUP", SIGHUP, nullptr, 129},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -343,7 +348,7 @@ TEST(TerminalRun, SignalsEndAtOnceWritingNothing) {
         ASSERT_TRUE(term.waitForCells(
             [](const PaneCells& p) { return backgroundOfGameLine(p, 1) == kMagenta; }));
         if (c.signal == 0) {
-            term.keys({"C-c"});
+            term.keys({c.keys});
         } else {
             auto pid = term.editorPid();
             ASSERT_TRUE(pid.has_value()) << c.label;
@@ -407,5 +412,84 @@ TEST(TerminalRun, ResizeRedrawsWhatFits) {
     term.keys({"Escape"});
     EXPECT_EQ(term.exitStatus(), 0) << term.text();
 }
+
+// Sends bytes to the pane as they are, whatever tmux would make of keys.
+void sendBytes(const TmuxSession& term, std::string_view bytes) {
+    std::vector<std::string> words{"send-keys", "-H"};
+    for (unsigned char byte : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        words.emplace_back(hex);
+    }
+    term.tmux(words);
+}
+
+// Home and End in the forms other terminals send, and sequences that stand
+// for no DOS key: Ctrl+Up, Shift+Delete, bracketed-paste markers, an X10
+// mouse report whose bytes are digits, an SGR mouse report, focus in and out,
+// an unknown SS3 key. None may do anything.
+constexpr std::string_view kKeysWithoutEffect =
+    "\x1bOH\x1bOF\x1b[H\x1b[F\x1b[7~\x1b[8~"
+    "\x1b[1;5A\x1b[3;2~\x1b[200~\x1b[201~\x1b[M 12\x1b[<0;10;5M\x1b[I\x1b[O\x1bOZ";
+
+class KeysOnEachTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeysOnEachTerminal, EachKeyPressIsOneDosKeyOrNothing) {
+    TempDir dir;
+    SaveImage image = quietImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(dir.path(), {}, 80, 25, GetParam());
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    auto highlighted = [&](int game) {
+        return term.waitForCells([game](const PaneCells& c) {
+            for (int other = 0; other < 8; ++other)
+                if ((backgroundOfGameLine(c, other) == kMagenta) != (other == game)) return false;
+            return true;
+        });
+    };
+
+    // On the summary: Home and End as tmux sends them and in the other
+    // forms, Alt+A, Alt+Q and Alt+F1 give codes the summary ignores; the
+    // keypad's + is the next line.
+    term.keys({"Home", "End", "M-a", "M-q", "M-F1"});
+    sendBytes(term, kKeysWithoutEffect);
+    term.keys({"KP+"});
+    ASSERT_TRUE(highlighted(1)) << term.text();
+    // Alt+X is 0 and 0x2D, the code of '-': the previous line.
+    term.keys({"M-x"});
+    ASSERT_TRUE(highlighted(0)) << term.text();
+    // The keypad's 2 opens game 2.
+    term.keys({"KP2"});
+    ASSERT_TRUE(term.waitForText("Game              2      Far side")) << term.text();
+
+    // On the pilot display, with the cursor on the bronze stars: nothing
+    // moves it; Alt+M, 0 and 0x32 ('2'), draws game 2 again; the keypad's
+    // operators step the value.
+    term.keys({"Right", "Home", "End", "M-a"});
+    sendBytes(term, kKeysWithoutEffect);
+    term.keys({"M-m", "KP+", "KP*", "KP-", "KP*", "KP.", "KPEnter"});
+    ASSERT_TRUE(term.waitForText("Bronze Star      20")) << term.text();
+    // Alt+B, 0 and 0x30 ('0'), goes to game 0.
+    term.keys({"M-b"});
+    ASSERT_TRUE(term.waitForText("Game              0      Vega run")) << term.text();
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    ASSERT_TRUE(highlighted(0)) << term.text();
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
+    SaveImage expected = image;
+    expected.slot(2).set(Slot::bronzeStars, 20);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnEachTerminal,
+                         ::testing::Values("xterm-256color", "screen-256color", "tmux-256color",
+                                           "linux"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace

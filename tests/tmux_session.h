@@ -126,8 +126,9 @@ class TmuxSession {
         socket_ = "quelm-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
         std::string script = (scripts_ / "run.sh").string();
         std::ofstream out(script);
-        // The shell outlives a Ctrl-C meant for the editor, to report its status.
-        out << "trap : INT\nunset LC_ALL LC_CTYPE\nexport TERM=" << term << " LANG=" << locale
+        // The shell outlives a Ctrl-C or Ctrl-\ meant for the editor, to
+        // report its status.
+        out << "trap : INT QUIT\nunset LC_ALL LC_CTYPE\nexport TERM=" << term << " LANG=" << locale
             << "\n"
             << "sh -c 'echo $$ >\"$0\"; exec \"$@\"' '" << (scripts_ / "pid").string() << "' '"
             << binary << "'";

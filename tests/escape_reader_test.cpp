@@ -1,0 +1,143 @@
+// What an ESC from the terminal stands for, given what follows it.
+#include "platform/escape_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TerminalInput character(char32_t ch) {
+    return {TerminalInput::Kind::character, ch, std::nullopt};
+}
+
+TerminalInput key(std::optional<DosKey> dos) {
+    return {TerminalInput::Kind::key, 0, dos};
+}
+
+std::vector<TerminalInput> characters(const std::string& text) {
+    std::vector<TerminalInput> inputs;
+    for (unsigned char c : text) inputs.push_back(character(c));
+    return inputs;
+}
+
+struct Outcome {
+    AfterEscape after;
+    std::size_t read = 0;  // inputs taken
+};
+
+// Feeds `inputs` after an ESC; past their end nothing more comes.
+Outcome afterEscape(const std::vector<TerminalInput>& inputs) {
+    std::size_t at = 0;
+    Outcome outcome;
+    outcome.after = readAfterEscape([&] {
+        ++outcome.read;
+        return at < inputs.size() ? inputs[at++] : TerminalInput{};
+    });
+    return outcome;
+}
+
+constexpr DosKey kEscape{0x1B, false};
+
+TEST(EscapeReader, AloneOrWithAKeyIsOneDosKey) {
+    struct Case {
+        const char* label;
+        std::vector<TerminalInput> inputs;
+        std::optional<DosKey> key;
+    };
+    const Case cases[] = {
+        {"ESC alone", {}, kEscape},
+        {"Alt+a", characters("a"), DosKey{0x1E, true}},
+        {"Alt+Shift+a", characters("A"), DosKey{0x1E, true}},
+        {"Alt+q", characters("q"), DosKey{0x10, true}},
+        {"Alt+m, the code of '2'", characters("m"), DosKey{0x32, true}},
+        {"Alt+1", characters("1"), DosKey{0x78, true}},
+        {"Alt+0", characters("0"), DosKey{0x81, true}},
+        {"Alt+O, nothing after it", characters("O"), DosKey{0x18, true}},
+        {"Alt+F1 as ESC and F1", {key(DosKey{0x3B, true})}, DosKey{0x68, true}},
+        {"Alt+F10 as ESC and F10", {key(DosKey{0x44, true})}, DosKey{0x71, true}},
+        {"Alt+Up: no DOS key", {key(DosKey{0x48, true})}, std::nullopt},
+        {"ESC and a key curses has no DOS key for", {key(std::nullopt)}, std::nullopt},
+        {"Alt+ESC", characters("\x1b"), DosKey{0x01, true}},
+        {"Alt+[ : no DOS key", characters("["), std::nullopt},
+        {"Alt+; : no DOS key", characters(";"), std::nullopt},
+        {"Alt+Enter : no DOS key", characters("\r"), std::nullopt},
+        {"Alt with a letter beyond ASCII", {character(U'\u00E9')}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = afterEscape(c.inputs);
+        EXPECT_EQ(outcome.after.key, c.key) << c.label;
+        EXPECT_FALSE(outcome.after.unread.has_value()) << c.label;
+    }
+}
+
+TEST(EscapeReader, UnknownSequencesAreReadWholeAndDropped) {
+    struct Case {
+        const char* label;
+        std::string bytes;  // after the ESC
+    };
+    const Case cases[] = {
+        {"Ctrl+Up", "[1;5A"},
+        {"Shift+Delete", "[3;2~"},
+        {"bracketed paste start", "[200~"},
+        {"bracketed paste end", "[201~"},
+        {"focus in", "[I"},
+        {"focus out", "[O"},
+        {"X10 mouse report", "[M 12"},
+        {"X10 mouse report with control bytes", "[M\x1b\x0d\x7f"},
+        {"SGR mouse report", "[<0;10;5M"},
+        {"SGR mouse release", "[<0;10;5m"},
+        {"private parameters and an intermediate byte", "[?1;2$y"},
+        {"Linux console F-key form", "[[Z"},
+        {"SS3 key", "OZ"},
+        {"SS3 with parameters", "O2P"},
+        {"ESC ahead of a sequence", "\x1b[1;5A"},
+        {"ESC ahead of SS3", "\x1bOp"},
+        {"ESC ahead of Alt+a",
+         "\x1b"
+         "a"},
+    };
+    for (const Case& c : cases) {
+        // A key follows the sequence; it must be left for the next read.
+        std::vector<TerminalInput> inputs = characters(c.bytes);
+        inputs.push_back(character('7'));
+        Outcome outcome = afterEscape(inputs);
+        EXPECT_FALSE(outcome.after.key.has_value()) << c.label;
+        EXPECT_FALSE(outcome.after.unread.has_value()) << c.label;
+        EXPECT_EQ(outcome.read, c.bytes.size()) << c.label << ": read beyond the sequence";
+    }
+}
+
+TEST(EscapeReader, ASequenceCutShortLeavesWhatEndedItForTheNextKey) {
+    struct Case {
+        const char* label;
+        std::vector<TerminalInput> inputs;
+        std::optional<TerminalInput> unread;
+    };
+    std::vector<TerminalInput> thenUp = characters("[1;");
+    thenUp.push_back(key(DosKey{0x48, true}));
+    std::vector<TerminalInput> mouseThenKey = characters("[M ");
+    mouseThenKey.push_back(key(DosKey{0x3B, true}));
+    const Case cases[] = {
+        {"CSI, then nothing within the delay", characters("[1;5"), std::nullopt},
+        {"X10 mouse report cut short", characters("[M "), std::nullopt},
+        {"SS3, then a control code", characters("O\r"), character('\r')},
+        {"CSI, then Enter", characters("[12\r"), character('\r')},
+        {"CSI, then ESC", characters("[12\x1b"), character(0x1B)},
+        {"CSI, then a key", thenUp, key(DosKey{0x48, true})},
+        {"X10 mouse report, then a key", mouseThenKey, key(DosKey{0x3B, true})},
+        {"three ESCs", characters("\x1b\x1b"), character(0x1B)},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = afterEscape(c.inputs);
+        EXPECT_FALSE(outcome.after.key.has_value()) << c.label;
+        ASSERT_EQ(outcome.after.unread.has_value(), c.unread.has_value()) << c.label;
+        if (!c.unread) continue;
+        EXPECT_EQ(outcome.after.unread->kind, c.unread->kind) << c.label;
+        EXPECT_EQ(outcome.after.unread->ch, c.unread->ch) << c.label;
+        EXPECT_EQ(outcome.after.unread->key, c.unread->key) << c.label;
+    }
+}
+
+}  // namespace
