@@ -76,12 +76,9 @@ void parseCommandLine(RunState& state, Console& con, const std::vector<std::stri
             result = matchSwitch(word, SwitchTable, valueText);
         switch (result) {
             case kNotASwitch: {
-                state.savePath = valueText;
-                upperCase(state.savePath);
-                if (state.savePath.find('.') == std::string::npos) state.savePath += ".WLD";
-                PathParts parts = splitPath(state.savePath);
-                parts.extension = ".WBK";
-                state.backupPath = joinPath(parts);
+                SavePaths paths = savePathsFor(valueText);
+                state.savePath = paths.savePath;
+                state.backupPath = paths.backupPath;
                 ++fileArguments;
                 break;
             }
@@ -97,9 +94,20 @@ void parseCommandLine(RunState& state, Console& con, const std::vector<std::stri
         }
     }
     if (fileArguments == 0) {
-        state.savePath = "SAVEGAME.WLD";
-        state.backupPath = "SAVEGAME.WBK";
+        state.savePath = kDefaultSavePaths.savePath;
+        state.backupPath = kDefaultSavePaths.backupPath;
     }
+}
+
+SavePaths savePathsFor(const std::string& fileWord) {
+    SavePaths paths;
+    paths.savePath = fileWord;
+    upperCase(paths.savePath);
+    if (paths.savePath.find('.') == std::string::npos) paths.savePath += ".WLD";
+    PathParts parts = splitPath(paths.savePath);
+    parts.extension = ".WBK";
+    paths.backupPath = joinPath(parts);
+    return paths;
 }
 
 PathParts splitPath(const std::string& path) {

@@ -35,6 +35,16 @@ std::int16_t matchSwitch(std::string& argument, const SwitchEntry* table, std::s
 // in afterRunNotes where one helps.
 void parseCommandLine(RunState& state, Console& con, const std::vector<std::string>& words);
 
+// The save file a file word names and its backup: upper case, ".WLD"
+// appended when the word holds no '.', the backup beside it with ".WBK".
+struct SavePaths {
+    std::string savePath;
+    std::string backupPath;
+};
+SavePaths savePathsFor(const std::string& fileWord);
+// The paths when the command line names no file.
+inline const SavePaths kDefaultSavePaths{"SAVEGAME.WLD", "SAVEGAME.WBK"};
+
 struct PathParts {
     std::string drive;      // up to and including the first ':'
     std::string directory;  // up to and including the last '\' or '/'

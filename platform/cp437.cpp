@@ -1,6 +1,8 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -63,4 +65,48 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+std::optional<std::uint8_t> unicodeToCp437(char32_t cp) {
+    // Sorted by code point once, then searched; byte 0 is left out because
+    // its glyph, the blank, belongs to 0x20.
+    static const auto byCodePoint = [] {
+        std::array<std::pair<char32_t, std::uint8_t>, 255> table{};
+        for (int byte = 1; byte < 256; ++byte)
+            table[static_cast<std::size_t>(byte - 1)] = {kGlyphs[static_cast<std::size_t>(byte)],
+                                                         static_cast<std::uint8_t>(byte)};
+        std::sort(table.begin(), table.end());
+        return table;
+    }();
+    auto found = std::lower_bound(byCodePoint.begin(), byCodePoint.end(),
+                                  std::pair<char32_t, std::uint8_t>{cp, 0});
+    if (found == byCodePoint.end() || found->first != cp) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::u32string> decodeUtf8(std::string_view text) {
+    std::u32string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        unsigned char lead = byte(at);
+        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
+                                  : (lead & 0xF8) == 0xF0   ? 3
+                                                            : -1;
+        if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int i = 1; i <= extra; ++i) {
+            unsigned char next = byte(at + static_cast<std::size_t>(i));
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point are
+        // not UTF-8.
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return std::nullopt;
+        out.push_back(cp);
+        at += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
 }

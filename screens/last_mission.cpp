@@ -1,5 +1,6 @@
 #include "screens/last_mission.h"
 
+#include <cstdio>
 #include <string>
 
 #include "console/console_io.h"
@@ -40,19 +41,30 @@ int statusTableOf(int type) {
 
 void writeNavRow(Console& con, SlotView slot, int entry, int& navNumber) {
     int type = slot.get(Nav::of(entry, Nav::type));
-    if (type == 0)
-        conPrintf(con, "NAV      %5d     ", ++navNumber);
-    else if (type >= 1 && type <= 4)
-        conPrintf(con, "%s", NavTypeLabels[type]);
-    else
-        conPrintf(con, "Code %2d            ", type);
-    int status = slot.get(Nav::of(entry, Nav::status));
-    if (status <= 7) conPrintf(con, "%s", NavStatusLabels[statusTableOf(type)][status]);
+    if (type == 0) ++navNumber;
+    conPrintf(con, "%s", navTypeText(type, navNumber).c_str());
+    if (const char* status = navStatusText(type, slot.get(Nav::of(entry, Nav::status))))
+        conPrintf(con, "%s", status);
     conPrintf(con, "%5d     %5d     %5d", slot.get(Nav::of(entry, Nav::x)),
               slot.get(Nav::of(entry, Nav::y)), slot.get(Nav::of(entry, Nav::z)));
 }
 
 }  // namespace
+
+std::string navTypeText(int type, int navNumber) {
+    char text[32];
+    if (type == 0)
+        std::snprintf(text, sizeof text, "NAV      %5d     ", navNumber);
+    else if (type >= 1 && type <= 4)
+        return NavTypeLabels[type];
+    else
+        std::snprintf(text, sizeof text, "Code %2d            ", type);
+    return text;
+}
+
+const char* navStatusText(int type, int status) {
+    return status >= 0 && status <= 7 ? NavStatusLabels[statusTableOf(type)][status] : nullptr;
+}
 
 int showLastMission(const RunState& state, Console& con, int game) {
     if (state.slotEmpty != 0) return 0;

@@ -1,5 +1,6 @@
 #include "screens/pilot_display.h"
 
+#include <cstdio>
 #include <string>
 
 #include "console/console_io.h"
@@ -18,16 +19,6 @@ constexpr AceLabel kAceLabels[] = {
     {1, "Not Seen"},  {33, "Not Seen"}, {9, "Fled    "},
     {41, "Fled    "}, {10, "KIA     "}, {32, "KIA     "},
 };
-
-void writeAceStatus(Console& con, int campaign, int value) {
-    if (campaign != 2)
-        for (const AceLabel& label : kAceLabels)
-            if (label.value == value) {
-                conPrintf(con, "%s", label.text);
-                return;
-            }
-    conPrintf(con, "Code %3d", value);
-}
 
 // Rows 1 to 8 of the static text, written in one run from the top-left
 // corner; too long for conPrintf's buffer, so it goes through conPuts.
@@ -48,6 +39,15 @@ constexpr int kUpperSections[] = {0, 1, 2};
 constexpr int kRosterSections[] = {3, 4, 5, 6, 7, 8};
 
 }  // namespace
+
+std::string aceStatusText(int campaign, int value) {
+    if (campaign != 2)
+        for (const AceLabel& label : kAceLabels)
+            if (label.value == value) return label.text;
+    char text[16];
+    std::snprintf(text, sizeof text, "Code %3d", value);
+    return text;
+}
 
 void drawField(const RunState& state, Console& con, int game, int section, int row, int colour) {
     if (state.slotEmpty != 0) return;
@@ -70,7 +70,9 @@ void drawField(const RunState& state, Console& con, int game, int section, int r
             conPrintf(con, "%5d", slot.get(storedAt(*place, row)) + 1);
             break;
         case Format::AceStatus:
-            writeAceStatus(con, slot.get(Slot::campaign), slot.get(storedAt(*place, row)));
+            conPrintf(con, "%s",
+                      aceStatusText(slot.get(Slot::campaign), slot.get(storedAt(*place, row)))
+                          .c_str());
             break;
         case Format::RankName: {
             const char* name = rankName(slot.get(storedAt(*place, row)));

@@ -3,9 +3,15 @@
 // and the drawing of a single field, normal or highlighted.
 #pragma once
 
+#include <string>
+
 #include "platform/console.h"
 #include "runstate/run_state.h"
 #include "screens/pilot_fields.h"
+
+// The 8-column text of an ace status: its label outside campaign 2, else
+// "Code" and the value.
+std::string aceStatusText(int campaign, int value);
 
 // Draws the whole display of `game`, then the field (section, row) highlighted.
 void drawPilotDisplay(RunState& state, Console& con, int game, int section, int row);

@@ -1,0 +1,53 @@
+// The command line's text modes: the whole save file as JSON (--export), a
+// JSON patch applied and saved as ESC saves (--import), a report of the
+// values the screens cannot show or the edits would not make (--check), and
+// the fields in which two saves differ (--diff). None of them starts the
+// full-screen editor or needs a terminal; only --import writes a file.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/file_access.h"
+#include "savedata/save_image.h"
+
+// Exit status of a text mode that could not do its work: a file that could
+// not be read or written, a bad document, a wrong command line.
+inline constexpr int kTextModeTrouble = 2;
+
+// Each takes the words after its own (file words name save files as the
+// editor's command line does; the default is SAVEGAME.WLD), writes its
+// result to `out` and its errors to `err`, and returns the exit status.
+//   --export [SAVE]         0, or 2
+//   --import JSON [SAVE]    0 (saved, or nothing to change), or 2
+//   --check [SAVE]          0 when nothing was found, 1 when something was, 2
+//   --diff A B | --diff A   0 when equal, 1 when they differ, 2
+int exportMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err);
+int importMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err);
+int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err);
+int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+             std::ostream& err);
+
+// The pieces, for callers that hold the images already.
+
+// The export document of an image, as JSON text.
+std::string exportDocument(const SaveImage& image);
+
+// A patch applied to `image`: the image as patched, or the errors, each
+// naming the document location and the field.
+struct PatchResult {
+    SaveImage patched;
+    std::vector<std::string> errors;
+};
+PatchResult applyPatch(const SaveImage& image, const std::string& document);
+
+// One line per damaged value: "game G FIELD: VALUE: what it means".
+std::vector<std::string> checkImage(const SaveImage& image);
+
+// One line per field in which `after` differs from `before`
+// ("game 0 pilots[6].kills: 23 -> 24"); reserved bytes by their offset.
+std::vector<std::string> differences(const SaveImage& before, const SaveImage& after);

@@ -1,0 +1,106 @@
+#include "savedata/field_catalogue.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int recordsOf(Record record) {
+    return record == Record::Slot ? 1 : record == Record::Pilot ? kRosterRows : kNavPoints;
+}
+
+constexpr std::uint16_t recordStart(Record record, int index) {
+    switch (record) {
+        case Record::Slot:
+            return 0;
+        case Record::Pilot:
+            return static_cast<std::uint16_t>(Slot::pilots + Pilot::kSize * index);
+        case Record::Nav:
+            return static_cast<std::uint16_t>(Slot::navPoints + Nav::kSize * index);
+    }
+    return 0;
+}
+
+std::vector<SlotField> buildSlotFields() {
+    std::vector<SlotField> fields;
+    for (Record record : {Record::Slot, Record::Pilot, Record::Nav})
+        for (int index = 0; index < recordsOf(record); ++index)
+            for (const CatalogueField& field : FieldCatalogue) {
+                if (field.record != record) continue;
+                for (int element = 0; element < field.count; ++element)
+                    fields.push_back({&field, index, element,
+                                      static_cast<std::uint16_t>(recordStart(record, index) +
+                                                                 field.offset +
+                                                                 field.size * element)});
+            }
+    std::sort(fields.begin(), fields.end(),
+              [](const SlotField& a, const SlotField& b) { return a.offset < b.offset; });
+    return fields;
+}
+
+}  // namespace
+
+std::string SlotField::name() const {
+    std::string name;
+    if (field->record == Record::Pilot) name = "pilots[" + std::to_string(record) + "].";
+    if (field->record == Record::Nav) name = "navPoints[" + std::to_string(record) + "].";
+    name += field->name;
+    if (field->count > 1) name += "[" + std::to_string(element) + "]";
+    return name;
+}
+
+NumberField SlotField::spec() const {
+    FieldType type = field->kind == FieldKind::Int8    ? FieldType::Int8
+                     : field->kind == FieldKind::Int16 ? FieldType::Int16
+                                                       : FieldType::Uint8;
+    return {offset, type};
+}
+
+TextField SlotField::text() const {
+    return {offset, field->size};
+}
+
+int SlotField::min() const {
+    switch (field->kind) {
+        case FieldKind::Int8:
+            return -128;
+        case FieldKind::Int16:
+            return -32768;
+        default:
+            return 0;
+    }
+}
+
+int SlotField::max() const {
+    switch (field->kind) {
+        case FieldKind::Int8:
+            return 127;
+        case FieldKind::Int16:
+            return 32767;
+        default:
+            return 255;
+    }
+}
+
+const std::vector<SlotField>& slotFields() {
+    static const std::vector<SlotField> fields = buildSlotFields();
+    return fields;
+}
+
+bool reservedByte(std::size_t offset) {
+    static const std::array<bool, kSlotSize> reserved = [] {
+        std::array<bool, kSlotSize> bytes;
+        bytes.fill(true);
+        for (const SlotField& f : slotFields())
+            for (std::size_t i = 0; i < f.field->size; ++i) bytes[f.offset + i] = false;
+        return bytes;
+    }();
+    return offset < kSlotSize && reserved[offset];
+}
+
+const SlotField* fieldAt(std::size_t offset) {
+    const std::vector<SlotField>& fields = slotFields();
+    auto found = std::lower_bound(fields.begin(), fields.end(), offset,
+                                  [](const SlotField& f, std::size_t at) { return f.offset < at; });
+    return found != fields.end() && found->offset == offset ? &*found : nullptr;
+}
