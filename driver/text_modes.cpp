@@ -272,7 +272,7 @@ class Patcher {
             std::optional<int> slot = indexIn(game, "slot", kSlotCount, where, "a game");
             if (!slot) continue;
             if (!seen.insert(*slot).second) {
-                fail(where + "/slot", fieldTitle(*slot, ""), "is named twice");
+                fail(where + "/slot", "game " + std::to_string(*slot), "is named twice");
                 continue;
             }
             patchGame(game, *slot, where);
@@ -456,12 +456,13 @@ class Patcher {
         const std::string range = std::to_string(f.min()) + " to " + std::to_string(f.max());
         if (!value.is_number_integer())
             return fail(at, title,
-                        value.dump() + " is not a whole number (" + typeName(f.field->kind) +
-                            ", " + range + ")");
+                        value.dump() + " is not a whole number (" + typeName(f.field->kind) + ", " +
+                            range + ")");
         // Compared before narrowing, so a huge number cannot wrap into range.
-        const bool fits = value.is_number_unsigned()
-                              ? value.get<unsigned long long>() <= static_cast<unsigned>(f.max())
-                              : value.get<long long>() >= f.min() && value.get<long long>() <= f.max();
+        const bool fits =
+            value.is_number_unsigned()
+                ? value.get<unsigned long long>() <= static_cast<unsigned>(f.max())
+                : value.get<long long>() >= f.min() && value.get<long long>() <= f.max();
         if (!fits)
             return fail(at, title,
                         value.dump() + " does not fit the field (" + typeName(f.field->kind) +
@@ -474,8 +475,8 @@ class Patcher {
             table && (wanted < table->first || wanted > table->second))
             return fail(at, title,
                         std::to_string(wanted) + " is outside its table (" +
-                            std::to_string(table->first) + " to " +
-                            std::to_string(table->second) + ")");
+                            std::to_string(table->first) + " to " + std::to_string(table->second) +
+                            ")");
         SaveImage scratch = image_;
         scratch.slot(slot).set(f.spec(), wanted);
         change(at, title, scratch, kSlotSize * slot + f.offset, f.field->size);
@@ -521,9 +522,9 @@ class Patcher {
         std::optional<std::vector<std::uint8_t>> bytes = unhex(value.get<std::string>());
         if (!bytes) return fail(at, title, "is not hex digits in pairs");
         if (bytes->size() != size)
-            return fail(at, title,
-                        "holds " + std::to_string(bytes->size()) + " bytes, not " +
-                            std::to_string(size));
+            return fail(
+                at, title,
+                "holds " + std::to_string(bytes->size()) + " bytes, not " + std::to_string(size));
         if (std::equal(bytes->begin(), bytes->end(), image_.bytes.begin() + offset)) return;
         if (emptyGame >= 0) return emptySlot(at, title, emptyGame);
         changes_.push_back({offset, *bytes, at + ", " + title});
@@ -533,8 +534,8 @@ class Patcher {
     void change(const std::string& at, const std::string& title, const SaveImage& scratch,
                 std::size_t offset, std::size_t size) {
         auto from = scratch.bytes.begin() + static_cast<std::ptrdiff_t>(offset);
-        changes_.push_back({offset, std::vector<std::uint8_t>(from, from + size),
-                            at + ", " + title});
+        changes_.push_back(
+            {offset, std::vector<std::uint8_t>(from, from + size), at + ", " + title});
     }
 
     const SaveImage& image_;
@@ -607,9 +608,9 @@ void checkSlot(SlotView slot, int game, std::vector<std::string>& out) {
         const int missions = missionsInSeries(campaign, series);
         const int mission = slot.get(Slot::mission);
         if (mission < 0 || mission >= missions)
-            report(missionField, "not a mission of series " + std::to_string(series) +
-                                     " (0 to " + std::to_string(missions - 1) +
-                                     ", shown as 1 to " + std::to_string(missions) + ")");
+            report(missionField, "not a mission of series " + std::to_string(series) + " (0 to " +
+                                     std::to_string(missions - 1) + ", shown as 1 to " +
+                                     std::to_string(missions) + ")");
     }
     const int count = slot.get(Slot::seriesCount);
     if (count < 0 || count > kSeriesListSize)
@@ -663,7 +664,8 @@ std::string exportDocument(const SaveImage& image) {
     doc["format"] = kFormat;
     doc["version"] = kVersion;
     Json games = Json::array();
-    for (int game = 0; game < kSlotCount; ++game) games.push_back(exportGame(image.slot(game), game));
+    for (int game = 0; game < kSlotCount; ++game)
+        games.push_back(exportGame(image.slot(game), game));
     doc["games"] = games;
     return doc.dump(2) + "\n";
 }
@@ -716,8 +718,9 @@ std::vector<std::string> differences(const SaveImage& before, const SaveImage& a
                 continue;
             std::string from = describeValue(a, f), to = describeValue(b, f);
             if (from == to) {  // a text whose bytes differ after its NUL
-                out.push_back(fieldTitle(game, f.name()) + " bytes: " + hex(a.bytes() + f.offset, size) +
-                              " -> " + hex(b.bytes() + f.offset, size));
+                out.push_back(fieldTitle(game, f.name()) +
+                              " bytes: " + hex(a.bytes() + f.offset, size) + " -> " +
+                              hex(b.bytes() + f.offset, size));
                 continue;
             }
             out.push_back(fieldTitle(game, f.name()) + ": " + from + " -> " + to);
@@ -756,8 +759,8 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
         err << "quelm: Unable to open " << paths.savePath << "\n";
         return kTextModeTrouble;
     }
-    PatchResult patch =
-        applyPatch(asRead, std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)));
+    PatchResult patch = applyPatch(
+        asRead, std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)));
     if (!patch.errors.empty()) {
         for (const std::string& error : patch.errors)
             err << "quelm: " << jsonPath << ": " << error << "\n";
@@ -790,11 +793,11 @@ int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostr
 
 int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
-    if (args.empty() || args.size() > 2) return usage(err, "quelm --diff A B | quelm --diff SAVE");
-    // With one file: its backup (the older) against the save.
+    if (args.size() > 2) return usage(err, "quelm --diff [SAVE] | quelm --diff A B");
+    // With one file or none: its backup (the older) against the save.
     std::string first, second;
-    if (args.size() == 1) {
-        const SavePaths paths = savePathsFor(args[0]);
+    if (args.size() < 2) {
+        const SavePaths paths = pathsOf(args);
         first = paths.backupPath;
         second = paths.savePath;
     } else {

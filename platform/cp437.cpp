@@ -90,9 +90,11 @@ std::optional<std::u32string> decodeUtf8(std::string_view text) {
     while (at < text.size()) {
         auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
         unsigned char lead = byte(at);
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                  : (lead & 0xF8) == 0xF0   ? 3
-                                                            : -1;
+        int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
         if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
         char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
         for (int i = 1; i <= extra; ++i) {

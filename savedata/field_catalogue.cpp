@@ -28,10 +28,10 @@ std::vector<SlotField> buildSlotFields() {
             for (const CatalogueField& field : FieldCatalogue) {
                 if (field.record != record) continue;
                 for (int element = 0; element < field.count; ++element)
-                    fields.push_back({&field, index, element,
-                                      static_cast<std::uint16_t>(recordStart(record, index) +
-                                                                 field.offset +
-                                                                 field.size * element)});
+                    fields.push_back(
+                        {&field, index, element,
+                         static_cast<std::uint16_t>(recordStart(record, index) + field.offset +
+                                                    field.size * element)});
             }
     std::sort(fields.begin(), fields.end(),
               [](const SlotField& a, const SlotField& b) { return a.offset < b.offset; });

@@ -62,21 +62,17 @@ inline constexpr CatalogueField FieldCatalogue[] = {
      FieldTable::None},
     {"seriesList", Record::Slot, Slot::seriesList, FieldKind::Uint8, 1, kSeriesListSize,
      FieldTable::None},
-    {"pilotLost", Record::Slot, Slot::pilotLost, FieldKind::Int16, 2, kLostWords,
-     FieldTable::None},
-    {"aceStatus", Record::Slot, Slot::aceStatus, FieldKind::Uint8, 1, kAces,
-     FieldTable::AceStatus},
+    {"pilotLost", Record::Slot, Slot::pilotLost, FieldKind::Int16, 2, kLostWords, FieldTable::None},
+    {"aceStatus", Record::Slot, Slot::aceStatus, FieldKind::Uint8, 1, kAces, FieldTable::AceStatus},
     {"datelineFraction", Record::Slot, Slot::datelineFraction.offset, FieldKind::Int16, 2, 1,
      FieldTable::None},
     {"datelineWhole", Record::Slot, Slot::datelineWhole.offset, FieldKind::Int16, 2, 1,
      FieldTable::None},
     {"ejections", Record::Slot, Slot::ejections.offset, FieldKind::Int16, 2, 1, FieldTable::None},
     {"promotion", Record::Slot, Slot::promotion.offset, FieldKind::Int16, 2, 1, FieldTable::None},
-    {"killPoints", Record::Slot, Slot::killPoints.offset, FieldKind::Int16, 2, 1,
-     FieldTable::None},
+    {"killPoints", Record::Slot, Slot::killPoints.offset, FieldKind::Int16, 2, 1, FieldTable::None},
     {"victory", Record::Slot, Slot::victory.offset, FieldKind::Int16, 2, 1, FieldTable::None},
-    {"campaign", Record::Slot, Slot::campaign.offset, FieldKind::Int16, 2, 1,
-     FieldTable::Campaign},
+    {"campaign", Record::Slot, Slot::campaign.offset, FieldKind::Int16, 2, 1, FieldTable::Campaign},
 
     {"namePart1", Record::Pilot, Pilot::namePart1.offset, FieldKind::Text, Pilot::namePart1.size, 1,
      FieldTable::None},
@@ -99,15 +95,15 @@ inline constexpr CatalogueField FieldCatalogue[] = {
 // navigation entry and its array element.
 struct SlotField {
     const CatalogueField* field;
-    int record;   // roster row or navigation entry; 0 for a slot field
-    int element;  // array element; 0 for a single value
+    int record;            // roster row or navigation entry; 0 for a slot field
+    int element;           // array element; 0 for a single value
     std::uint16_t offset;  // within the slot
 
     // "campaign", "ribbons[3]", "pilots[6].kills", "navPoints[2].x".
     std::string name() const;
     bool isText() const { return field->kind == FieldKind::Text; }
-    NumberField spec() const;    // a number's place; not for a text
-    TextField text() const;     // a text's place
+    NumberField spec() const;  // a number's place; not for a text
+    TextField text() const;    // a text's place
     int min() const;           // the range a number's width and signedness hold
     int max() const;
 };

@@ -70,9 +70,9 @@ void drawField(const RunState& state, Console& con, int game, int section, int r
             conPrintf(con, "%5d", slot.get(storedAt(*place, row)) + 1);
             break;
         case Format::AceStatus:
-            conPrintf(con, "%s",
-                      aceStatusText(slot.get(Slot::campaign), slot.get(storedAt(*place, row)))
-                          .c_str());
+            conPrintf(
+                con, "%s",
+                aceStatusText(slot.get(Slot::campaign), slot.get(storedAt(*place, row))).c_str());
             break;
         case Format::RankName: {
             const char* name = rankName(slot.get(storedAt(*place, row)));

@@ -1,0 +1,618 @@
+// The whole-file text modes in process: export and import round trips,
+// patches that change exactly the bytes they name, documents refused with
+// nothing written, the damage --check finds, and what --diff lists.
+#include "driver/text_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "console/console_io.h"
+#include "driver/main_sequence.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/screen_console.h"
+#include "save_builder.h"
+#include "tools/demo_save.h"
+
+namespace {
+
+using fixture::FakeFiles;
+using fixture::occupy;
+
+struct ModeRun {
+    int status;
+    std::string out, err;
+};
+
+ModeRun runMode(int (*mode)(FileAccess&, const std::vector<std::string>&, std::ostream&,
+                            std::ostream&),
+                FakeFiles& files, const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int status = mode(files, args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::uint8_t> bytesOfText(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// The image that the export's hex alone describes.
+std::optional<SaveImage> rebuiltFromHex(const std::string& document) {
+    nlohmann::json doc = nlohmann::json::parse(document);
+    SaveImage image;
+    if (doc["games"].size() != kSlotCount) return std::nullopt;
+    for (int game = 0; game < kSlotCount; ++game) {
+        const auto& entry = doc["games"][static_cast<std::size_t>(game)];
+        if (entry["slot"] != game) return std::nullopt;
+        std::string hex = entry["bytes"];
+        if (hex.size() != 2 * kSlotSize) return std::nullopt;
+        for (std::size_t i = 0; i < kSlotSize; ++i)
+            image.bytes[kSlotSize * game + i] =
+                static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    }
+    return image;
+}
+
+// The demo save, the save files of the fuzz corpus, and random files: some
+// all noise, some with games and empty slots among the noise.
+std::vector<std::pair<std::string, SaveImage>> roundTripImages() {
+    std::vector<std::pair<std::string, SaveImage>> images{{"demo", demo::demoImage()}};
+    for (const auto& entry : std::filesystem::directory_iterator(QUELM_FUZZ_CORPUS)) {
+        std::vector<std::uint8_t> input = fixture::readFile(entry.path());
+        fuzzinput::Decoded decoded = fuzzinput::decode(input.data(), input.size());
+        SaveImage image;  // as the load reads it: zero-filled, or the first 6624 bytes
+        std::copy_n(decoded.file.begin(), std::min(decoded.file.size(), kImageSize),
+                    image.bytes.begin());
+        images.emplace_back(entry.path().filename().string(), image);
+    }
+    std::mt19937 random(13);
+    for (int n = 0; n < 12; ++n) {
+        SaveImage image;
+        for (std::uint8_t& byte : image.bytes) byte = static_cast<std::uint8_t>(random());
+        for (int game = 0; game < kSlotCount; ++game)
+            if (n % 2 == 1 && random() % 3 == 0) image.bytes[kSlotSize * game] = kEmptyMark;
+        images.emplace_back("random " + std::to_string(n), image);
+    }
+    return images;
+}
+
+TEST(TextModes, AnExportImportsAsNoChangeAndItsHexRebuildsTheFile) {
+    for (const auto& [label, image] : roundTripImages()) {
+        const std::string document = exportDocument(image);
+        PatchResult patch = applyPatch(image, document);
+        EXPECT_TRUE(patch.errors.empty()) << label << ": " << patch.errors.front();
+        EXPECT_EQ(patch.patched, image) << label;
+        std::optional<SaveImage> rebuilt = rebuiltFromHex(document);
+        ASSERT_TRUE(rebuilt) << label;
+        EXPECT_EQ(*rebuilt, image) << label;
+
+        // The same through the modes: nothing is written.
+        FakeFiles files;
+        files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+        ModeRun exported = runMode(exportMode, files, {});
+        ASSERT_EQ(exported.status, 0) << label << exported.err;
+        EXPECT_EQ(exported.out, document) << label;
+        files.files["save.json"] = bytesOfText(exported.out);
+        ModeRun imported = runMode(importMode, files, {"save.json"});
+        EXPECT_EQ(imported.status, 0) << label << imported.err;
+        EXPECT_EQ(imported.out, "SAVEGAME.WLD: no change; nothing written\n") << label;
+        EXPECT_TRUE(files.writes.empty()) << label;
+    }
+}
+
+TEST(TextModes, TheExportNamesEveryFieldWithItsLabelsAndTexts) {
+    nlohmann::json doc = nlohmann::json::parse(exportDocument(demo::demoImage()));
+    EXPECT_EQ(doc["format"], "quelm-save");
+    EXPECT_EQ(doc["version"], 1);
+    const auto& game0 = doc["games"][0];
+    EXPECT_EQ(game0["slot"], 0);
+    EXPECT_EQ(game0["empty"], false);
+    EXPECT_EQ(game0["gameName"], "Morning Patrol");
+    EXPECT_EQ(game0["gameNameBytes"], "4d6f726e696e6720506174726f6c00000000");
+    EXPECT_EQ(game0["campaign"], 0);
+    EXPECT_EQ(game0["campaignLabel"], "Vega");
+    EXPECT_EQ(game0["lastShipLabel"], "Hornet");
+    EXPECT_EQ(game0["aceStatus"], nlohmann::json({1, 9, 10, 33}));
+    EXPECT_EQ(game0["aceStatusLabels"], nlohmann::json({"Not Seen", "Fled", "KIA", "Not Seen"}));
+    EXPECT_EQ(game0["ribbons"], nlohmann::json({1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(game0["pilotLost"], nlohmann::json({0, 0, 0, 10, 0, 0, 0, 0}));
+    EXPECT_EQ(game0["pilots"].size(), 9u);
+    EXPECT_EQ(game0["pilots"][6]["row"], 6);
+    EXPECT_EQ(game0["pilots"][6]["namePart1"], "Gael");
+    EXPECT_EQ(game0["pilots"][6]["kills"], 1);
+    EXPECT_EQ(game0["pilots"][4]["rankLabel"], "MAJ");
+    // Seven entries and the end marker; the running number of type 0.
+    const auto& nav = game0["navPoints"];
+    ASSERT_EQ(nav.size(), 8u);
+    EXPECT_EQ(nav[2]["typeLabel"], "NAV 2");
+    EXPECT_EQ(nav[2]["statusLabel"], "Reached");
+    EXPECT_EQ(nav[1]["typeLabel"], "ENEMY");
+    EXPECT_EQ(nav[1]["y"], -340);
+    EXPECT_EQ(nav[6]["statusLabel"], "Reached");
+    EXPECT_EQ(nav[7]["type"], -1);
+    EXPECT_EQ(nav[7]["typeLabel"], "end of table");
+    // Campaign 2's ace statuses have no labels; an out-of-table rank shows as the screens show it.
+    EXPECT_EQ(doc["games"][3]["aceStatusLabels"][0], "Code 3");
+    EXPECT_EQ(doc["games"][2]["empty"], true);
+
+    SaveImage odd = demo::demoImage();
+    odd.slot(0).set(Pilot::of(0, Pilot::rank), 6);
+    odd.slot(0).set(Slot::campaign, -1);
+    odd.slot(0).set(Slot::lastShip, 11);
+    odd.slot(0).set(Slot::mission, -1);  // int8, signed
+    odd.slot(0).set(Nav::of(6, Nav::status), 9);
+    odd.slot(3).set(Nav::of(3, Nav::type), 7);
+    fixture::setText(odd.slot(0), Slot::gameName, "Caf\x82 \xe1\xff");
+    doc = nlohmann::json::parse(exportDocument(odd));
+    EXPECT_EQ(doc["games"][0]["pilots"][0]["rankLabel"], "????");
+    EXPECT_EQ(doc["games"][0]["campaignLabel"], "Unknown");
+    EXPECT_EQ(doc["games"][0]["lastShipLabel"], "Unknown");
+    EXPECT_EQ(doc["games"][0]["mission"], -1);
+    EXPECT_EQ(doc["games"][0]["gameName"], "Café ß\u00a0");
+    EXPECT_EQ(doc["games"][0]["navPoints"][6]["statusLabel"], nullptr);  // status 9 has none
+    EXPECT_EQ(doc["games"][3]["navPoints"][3]["typeLabel"], "Code 7");
+}
+
+// The demo save: games in slots 0, 1, 3 and 6, the others empty.
+SaveImage patchBase() {
+    return demo::demoImage();
+}
+
+TEST(TextModes, APatchChangesExactlyTheBytesOfTheFieldsItNames) {
+    struct Case {
+        const char* label;
+        std::string document;
+        std::function<void(SaveImage&)> expected;
+    };
+    auto set = [](int game, NumberField field, int value) {
+        return [=](SaveImage& image) { image.slot(game).set(field, value); };
+    };
+    const Case cases[] = {
+        {"the issue's example", R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})",
+         set(0, Pilot::of(6, Pilot::kills), 30)},
+        {"a signed byte and a word of another game",
+         R"({"format": "quelm-save", "version": 1,
+             "games": [{"slot": 1, "mission": -1, "victory": -32768}]})",
+         [](SaveImage& image) {
+             image.slot(1).set(Slot::mission, -1);
+             image.slot(1).set(Slot::victory, -32768);
+         }},
+        {"array elements, null leaving one as it is",
+         R"({"games": [{"slot": 6, "aceStatus": [null, 255, null, 1],
+                        "ribbons": [0,1,1,1,1,1,1,1,1,1,1,1]}]})",
+         [](SaveImage& image) {
+             image.slot(6).set(Slot::ace(1), 255);
+             image.slot(6).set(Slot::ace(3), 1);
+             image.slot(6).set(Slot::ribbon(0), 0);
+         }},
+        {"a navigation entry behind the end marker",
+         R"({"games": [{"slot": 3, "navPoints": [{"entry": 15, "z": 77, "status": 200}]}]})",
+         [](SaveImage& image) {
+             image.slot(3).set(Nav::of(15, Nav::z), 77);
+             image.slot(3).set(Nav::of(15, Nav::status), 200);
+         }},
+        {"a name: its text, the NUL and zeros after it",
+         R"({"games": [{"slot": 0, "gameName": "Café",
+                        "pilots": [{"row": 8, "namePart2": "Ångström"}]}]})",
+         [](SaveImage& image) {
+             fixture::setText(image.slot(0), Slot::gameName, "Caf\x82");
+             fixture::setText(image.slot(0), Pilot::of(8, Pilot::namePart2), "\x8fngstr\x94m");
+         }},
+        {"an empty slot named becomes a game",
+         R"({"games": [{"slot": 2, "gameName": "Fresh", "empty": false}]})",
+         [](SaveImage& image) { fixture::setText(image.slot(2), Slot::gameName, "Fresh"); }},
+        {"raw bytes of a name, kept after its NUL",
+         R"({"games": [{"slot": 1, "gameNameBytes": "41004242424242424242424242424242ff01"}]})",
+         [](SaveImage& image) {
+             const std::uint8_t bytes[18] = {0x41, 0,    0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42,
+                                             0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0xff, 1};
+             std::copy_n(bytes, 18, image.bytes.begin() + kSlotSize);
+         }},
+        {"a slot's bytes, a reserved byte among them, with a field that agrees",
+         "",  // filled in below from the export
+         [](SaveImage& image) {
+             image.bytes[kSlotSize * 6 + 360] = 0x5A;
+             image.slot(6).set(Slot::victory, 12);
+         }},
+        {"a label that agrees with the new value",
+         R"({"games": [{"slot": 0, "campaign": 1, "campaignLabel": "Secret Missions",
+                        "pilots": [{"row": 0, "rank": 5, "rankLabel": "COL"}]}]})",
+         [](SaveImage& image) {
+             image.slot(0).set(Slot::campaign, 1);
+             image.slot(0).set(Pilot::of(0, Pilot::rank), 5);
+         }},
+    };
+    for (Case c : cases) {
+        const SaveImage before = patchBase();
+        SaveImage expected = before;
+        c.expected(expected);
+        if (c.document.empty()) {
+            nlohmann::json doc = nlohmann::json::parse(exportDocument(expected));
+            nlohmann::json game = doc["games"][6];
+            doc = {{"games", {{{"slot", 6}, {"bytes", game["bytes"]}, {"victory", 12}}}}};
+            c.document = doc.dump();
+        }
+        FakeFiles files;
+        files.files["SAVEGAME.WLD"] = fixture::bytesOf(before);
+        files.files["patch.json"] = bytesOfText(c.document);
+        ModeRun run = runMode(importMode, files, {"patch.json"});
+        EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+        EXPECT_EQ(files.writes, (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+            << c.label;
+        EXPECT_EQ(files.files["SAVEGAME.WBK"], fixture::bytesOf(before)) << c.label;
+        const std::vector<std::uint8_t>& saved = files.files["SAVEGAME.WLD"];
+        ASSERT_EQ(saved.size(), kImageSize) << c.label;
+        for (std::size_t i = 0; i < kImageSize; ++i)
+            EXPECT_EQ(saved[i], expected.bytes[i]) << c.label << ": file byte " << i;
+        // What was changed is listed as --diff lists it, then where the files are.
+        std::string listing;
+        for (const std::string& line : differences(before, expected)) listing += line + "\n";
+        EXPECT_EQ(run.out, listing + "SAVEGAME.WLD: saved; the file as read is in SAVEGAME.WBK\n")
+            << c.label;
+    }
+}
+
+TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
+    struct Case {
+        const char* label;
+        std::string document;
+        std::string message;  // a part of the error
+    };
+    const Case cases[] = {
+        {"not JSON", R"({"games": [)", "not JSON"},
+        {"not an object", R"([1, 2])", "/, the document: is not a JSON object"},
+        {"wrong format marker", R"({"format": "other", "games": []})",
+         "/format, the format marker: is \"other\", not \"quelm-save\""},
+        {"wrong version", R"({"format": "quelm-save", "version": 2})",
+         "/version, the version: is 2, not 1"},
+        {"unknown top-level key", R"({"gamez": []})", "/gamez, gamez: is no part"},
+        {"unknown field", R"({"games": [{"slot": 0, "kils": 3}]})",
+         "/games/0/kils, game 0 kils: is no field of a game"},
+        {"unknown pilot field", R"({"games": [{"slot": 0, "pilots": [{"row": 1, "kils": 3}]}]})",
+         "/games/0/pilots/0/kils, game 0 pilots[1].kils: is no field of the record"},
+        {"a game without its slot", R"({"games": [{"kills": 3}]})",
+         "/games/0, a game: has no \"slot\""},
+        {"slot 8", R"({"games": [{"slot": 8}]})", "/games/0/slot, a game: slot 8 is not 0 to 7"},
+        {"a slot named twice", R"({"games": [{"slot": 1}, {"slot": 1}]})",
+         "/games/1/slot, game 1: is named twice"},
+        {"row 9", R"({"games": [{"slot": 0, "pilots": [{"row": 9, "kills": 1}]}]})",
+         "/games/0/pilots/0/row, game 0 pilots[]: row 9 is not 0 to 8"},
+        {"a text for a number",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": "30"}]}]})",
+         "/games/0/pilots/0/kills, game 0 pilots[6].kills: \"30\" is not a whole number (int16"},
+        {"a fraction", R"({"games": [{"slot": 0, "victory": 1.5}]})",
+         "game 0 victory: 1.5 is not a whole number"},
+        {"true for a number", R"({"games": [{"slot": 0, "victory": true}]})",
+         "game 0 victory: true is not a whole number"},
+        {"a number for a text", R"({"games": [{"slot": 0, "gameName": 7}]})",
+         "game 0 gameName: 7 is not a text"},
+        {"a word out of range", R"({"games": [{"slot": 0, "victory": 32768}]})",
+         "game 0 victory: 32768 does not fit the field (int16, -32768 to 32767)"},
+        {"a huge number", R"({"games": [{"slot": 0, "victory": 18446744073709551615}]})",
+         "does not fit the field"},
+        {"a huge negative number", R"({"games": [{"slot": 0, "victory": -9223372036854775808}]})",
+         "does not fit the field"},
+        {"a signed byte out of range", R"({"games": [{"slot": 0, "series": 128}]})",
+         "game 0 series: 128 does not fit the field (int8, -128 to 127)"},
+        {"an unsigned byte below 0",
+         R"({"games": [{"slot": 0, "aceStatus": [-1, null, null, null]}]})",
+         "/games/0/aceStatus/0, game 0 aceStatus[0]: -1 does not fit the field (uint8, 0 to 255)"},
+        {"an array of the wrong length", R"({"games": [{"slot": 0, "ribbons": [1, 2]}]})",
+         "game 0 ribbons: is not an array of 12 numbers"},
+        {"a campaign outside its table", R"({"games": [{"slot": 0, "campaign": 4}]})",
+         "game 0 campaign: 4 is outside its table (0 to 3)"},
+        {"a rank outside its table",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 2, "rank": 6}]}]})",
+         "game 0 pilots[2].rank: 6 is outside its table (0 to 5)"},
+        {"a ship outside its table", R"({"games": [{"slot": 0, "lastShip": -1}]})",
+         "game 0 lastShip: -1 is outside its table (0 to 10)"},
+        {"a name too long",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 0, "namePart1": "Maximilianusss"}]}]})",
+         "game 0 pilots[0].namePart1: has 14 characters; at most 13 fit with the closing NUL"},
+        {"a game name of 18", R"({"games": [{"slot": 0, "gameName": "ABCDEFGHIJKLMNOPQR"}]})",
+         "has 18 characters; at most 17"},
+        {"a character outside code page 437", R"({"games": [{"slot": 0, "gameName": "A€"}]})",
+         "game 0 gameName: U+20AC is not in code page 437"},
+        {"a control character", R"({"games": [{"slot": 0, "gameName": "A\u0007"}]})",
+         "U+0007 is not in code page 437"},
+        {"a glyph of a control byte", R"({"games": [{"slot": 0, "gameName": "A☺"}]})",
+         "U+263A stands for a control byte"},
+        {"a game name starting with g", R"({"games": [{"slot": 0, "gameName": "gone"}]})",
+         "game 0 gameName: begins with 'g', which marks an empty slot"},
+        {"a field of an empty slot",
+         R"({"games": [{"slot": 2, "pilots": [{"row": 0, "kills": 3}]}]})",
+         "/games/0/pilots/0/kills, game 2 pilots[0].kills: game 2 is an empty slot"},
+        {"a name of an empty slot's pilot",
+         R"({"games": [{"slot": 2, "pilots": [{"row": 0, "namePart1": "Ann"}]}]})",
+         "game 2 is an empty slot"},
+        {"raw bytes of the wrong length", R"({"games": [{"slot": 0, "gameNameBytes": "4142"}]})",
+         "game 0 gameNameBytes: holds 2 bytes, not 18"},
+        {"raw bytes not hex", R"({"games": [{"slot": 0, "bytes": "zz"}]})",
+         "game 0 bytes: is not hex digits in pairs"},
+        {"a label that does not follow its number",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 0, "rank": 3, "rankLabel": "CAPT"}]}]})",
+         "game 0 pilots[0].rank label: is \"CAPT\" where the save gives \"MAJ\""},
+        {"empty set on a game", R"({"games": [{"slot": 0, "empty": true}]})",
+         "game 0 empty: is true where the save gives false"},
+        {"two changes of one byte that disagree",
+         R"({"games": [{"slot": 0, "gameName": "One", "gameNameBytes":
+             "54776f000000000000000000000000000000"}]})",
+         "conflicts with /games/0/gameName, game 0 gameName"},
+    };
+    for (const Case& c : cases) {
+        FakeFiles files;
+        const SaveImage before = patchBase();
+        files.files["SAVEGAME.WLD"] = fixture::bytesOf(before);
+        files.files["patch.json"] = bytesOfText(c.document);
+        ModeRun run = runMode(importMode, files, {"patch.json"});
+        EXPECT_EQ(run.status, 2) << c.label;
+        EXPECT_NE(run.err.find("quelm: patch.json: "), std::string::npos) << c.label << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": expected\n"
+                                                              << c.message << "\nin\n"
+                                                              << run.err;
+        EXPECT_NE(run.err.find("nothing written"), std::string::npos) << c.label;
+        EXPECT_TRUE(run.out.empty()) << c.label;
+        EXPECT_TRUE(files.writes.empty()) << c.label;
+    }
+}
+
+TEST(TextModes, ImportTroubleWithItsFiles) {
+    FakeFiles files;
+    files.files["SAVEGAME.WLD"] = fixture::bytesOf(patchBase());
+    files.files["patch.json"] = bytesOfText(R"({"games": [{"slot": 0, "victory": 1}]})");
+    ModeRun noPatch = runMode(importMode, files, {"nothere.json"});
+    EXPECT_EQ(noPatch.status, 2);
+    EXPECT_EQ(noPatch.err, "quelm: Unable to open nothere.json\n");
+    ModeRun noSave = runMode(importMode, files, {"patch.json", "other"});
+    EXPECT_EQ(noSave.status, 2);
+    EXPECT_EQ(noSave.err, "quelm: Unable to open OTHER.WLD\n");
+    ModeRun noArgument = runMode(importMode, files, {});
+    EXPECT_EQ(noArgument.status, 2);
+    EXPECT_EQ(noArgument.err, "quelm: usage: quelm --import JSON [SAVE]\n");
+    EXPECT_TRUE(files.writes.empty());
+
+    // A save that fails leaves the status 2; the file layer keeps the old file.
+    files.failWritesTo = "SAVEGAME.WLD";
+    ModeRun failed = runMode(importMode, files, {"patch.json"});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("Unable to save changes"), std::string::npos);
+}
+
+// Three games (0 and 5 in campaigns that label ace statuses, 2 in campaign
+// 2), every ace status labelled, each navigation table ended at entry 1.
+SaveImage checkBase() {
+    SaveImage image = fixture::emptyImage();
+    GameSlot alpha = occupy(image, 0, "Alpha", 0, 3, 1);
+    alpha.set(Nav::of(0, Nav::type), 0);
+    alpha.set(Nav::of(1, Nav::type), Nav::kEndMark);
+    occupy(image, 2, "Gamma", 2, 2, 0);
+    occupy(image, 5, "Trimmed", 1, 4, 0);
+    for (int game : {0, 2, 5})
+        for (int ace = 0; ace < kAces; ++ace) image.slot(game).set(Slot::ace(ace), 1);
+    return image;
+}
+
+void setBytes(GameSlot slot, std::uint16_t offset, std::size_t count, std::uint8_t value) {
+    std::memset(const_cast<std::uint8_t*>(slot.bytes()) + offset, value, count);
+}
+
+TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
+    EXPECT_TRUE(checkImage(demo::demoImage()).empty());
+    FakeFiles files;
+    files.files["SAVEGAME.WLD"] = fixture::bytesOf(demo::demoImage());
+    ModeRun clean = runMode(checkMode, files, {});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+    EXPECT_TRUE(checkImage(checkBase()).empty());
+
+    struct Case {
+        const char* label;
+        int game;
+        std::function<void(GameSlot)> damage;
+        std::vector<std::string> found;  // the start of each line, "game G field: value"
+    };
+    auto field = [](NumberField f, int value) {
+        return [f, value](GameSlot s) { s.set(f, value); };
+    };
+    std::vector<std::string> pilotNames;
+    for (int row = 0; row < kRosterRows; ++row)
+        for (const char* part : {"namePart1", "namePart2"})
+            pilotNames.push_back("game 0 pilots[" + std::to_string(row) + "]." + part + ": \"" +
+                                 std::string(14, 'p') + "\": no NUL");
+    std::vector<std::string> navTypes;
+    const int types[kNavPoints] = {5,  6,    7,     8,     100,   1000, 4096, -2,
+                                   -3, -100, 30000, 32766, 32767, 9,    -2,   5};
+    for (int n = 0; n < kNavPoints; ++n)
+        navTypes.push_back("game 0 navPoints[" + std::to_string(n) + "].type: " +
+                           std::to_string(types[n]) + ": a navigation entry type without a label");
+    const int statuses[kNavPoints] = {8,  9,   10,  15,  16,  31,  32,  63,
+                                      64, 100, 127, 128, 200, 254, 255, 8};
+    std::vector<std::string> navStatuses;
+    for (int n = 0; n < kNavPoints; ++n)
+        navStatuses.push_back("game 0 navPoints[" + std::to_string(n) +
+                              "].status: " + std::to_string(statuses[n]) +
+                              ": a navigation status without a label");
+    const std::vector<Case> cases = {
+        {"campaign 4",
+         0,
+         field(Slot::campaign, 4),
+         {"game 0 campaign: 4: outside its table (0 to 3); the screens show Unknown"}},
+        {"campaign -1", 0, field(Slot::campaign, -1), {"game 0 campaign: -1: outside its table"}},
+        {"campaign 4 later", 2, field(Slot::campaign, 4), {"game 2 campaign: 4: outside"}},
+        {"campaign -1 later", 2, field(Slot::campaign, -1), {"game 2 campaign: -1: outside"}},
+        {"campaign 100 later", 2, field(Slot::campaign, 100), {"game 2 campaign: 100: outside"}},
+        {"campaign 32767", 2, field(Slot::campaign, 32767), {"game 2 campaign: 32767: outside"}},
+        {"series 0",
+         0,
+         field(Slot::series, 0),
+         {"game 0 series: 0: not a series of campaign 0 (1 to 13)"}},
+        {"series -3", 0, field(Slot::series, -3), {"game 0 series: -3: not a series"}},
+        {"series 99", 0, field(Slot::series, 99), {"game 0 series: 99: not a series"}},
+        {"mission -1",
+         0,
+         field(Slot::mission, -1),
+         {"game 0 mission: -1: not a mission of series 3 (0 to 2, shown as 1 to 3)"}},
+        {"mission 50", 0, field(Slot::mission, 50), {"game 0 mission: 50: not a mission"}},
+        {"mission -128", 0, field(Slot::mission, -128), {"game 0 mission: -128: not a mission"}},
+        {"rank 6",
+         0,
+         field(Pilot::of(0, Pilot::rank), 6),
+         {"game 0 pilots[0].rank: 6: outside its table (0 to 5); the screens show ????"}},
+        {"rank -1",
+         0,
+         field(Pilot::of(8, Pilot::rank), -1),
+         {"game 0 pilots[8].rank: -1: outside"}},
+        {"lastShip 11",
+         0,
+         field(Slot::lastShip, 11),
+         {"game 0 lastShip: 11: outside its table (0 to 10); the screens show Unknown"}},
+        {"lastShip -1", 0, field(Slot::lastShip, -1), {"game 0 lastShip: -1: outside"}},
+        {"seriesCount 9",
+         0,
+         field(Slot::seriesCount, 9),
+         {"game 0 seriesCount: 9: more than the 8 entries of seriesList"}},
+        {"seriesCount 127", 0, field(Slot::seriesCount, 127), {"game 0 seriesCount: 127: more"}},
+        {"seriesCount -1",
+         0,
+         field(Slot::seriesCount, -1),
+         {"game 0 seriesCount: -1: below 0; read as an empty series list"}},
+        {"game name without NUL",
+         0,
+         [](GameSlot s) { setBytes(s, Slot::gameName.offset, Slot::gameName.size, 'N'); },
+         {"game 0 gameName: \"" + std::string(18, 'N') + "\": no NUL within its 18 bytes"}},
+        {"game name with control bytes",
+         0,
+         [](GameSlot s) { fixture::setText(s, Slot::gameName, "Mo\a\b\n\r\n\n\nrning\n"); },
+         {"game 0 gameName: \"Mo•◘◙♪◙◙◙rning◙\": control bytes (07 08 0a 0d 0a 0a 0a 0a)"}},
+        {"pilot names without NUL", 0,
+         [](GameSlot s) {
+             for (int row = 0; row < kRosterRows; ++row)
+                 setBytes(s, Pilot::of(row, Pilot::namePart1).offset, 28, 'p');
+         },
+         pilotNames},
+        {"navigation types 5 up and -2", 0,
+         [&](GameSlot s) {
+             for (int n = 0; n < kNavPoints; ++n) s.set(Nav::of(n, Nav::type), types[n]);
+         },
+         navTypes},
+        {"statuses 8 to 255", 0,
+         [&](GameSlot s) {
+             for (int n = 0; n < kNavPoints; ++n) {
+                 s.set(Nav::of(n, Nav::type), n % 5);
+                 s.set(Nav::of(n, Nav::status), statuses[n]);
+             }
+         },
+         navStatuses},
+        // Beyond the tables: counts outside the bounds of the pilot display's edits.
+        {"counts beyond their edit bounds",
+         5,
+         [](GameSlot s) {
+             s.set(Slot::bronzeStars, 21);
+             s.set(Slot::goldenSuns, -1);
+             s.set(Slot::promotion, -5);
+             s.set(Pilot::of(3, Pilot::kills), 1000);
+             s.set(Pilot::of(3, Pilot::sorties), 100);
+             s.set(Pilot::of(8, Pilot::code2), -1);
+             s.set(Pilot::of(0, Pilot::rank), 5);  // shown, though no edit makes it
+         },
+         {"game 5 bronzeStars: 21: outside the bounds of its edits (0 to 20)",
+          "game 5 goldenSuns: -1: outside the bounds of its edits (0 to 1)",
+          "game 5 promotion: -5: outside the bounds of its edits (0 to 32767)",
+          "game 5 pilots[3].sorties: 100: outside the bounds of its edits (0 to 99)",
+          "game 5 pilots[3].kills: 1000: outside the bounds of its edits (0 to 999)",
+          "game 5 pilots[8].code2: -1: outside"}},
+        {"ace statuses without a label",
+         5,
+         [](GameSlot s) {
+             s.set(Slot::ace(0), 0);
+             s.set(Slot::ace(3), 200);
+         },
+         {"game 5 aceStatus[0]: 0: an ace status without a label",
+          "game 5 aceStatus[3]: 200: an ace status without a label"}},
+    };
+    for (const Case& c : cases) {
+        SaveImage image = checkBase();
+        c.damage(image.slot(c.game));
+        std::vector<std::string> found = checkImage(image);
+        ASSERT_EQ(found.size(), c.found.size())
+            << c.label << ": " << ::testing::PrintToString(found);
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i].rfind(c.found[i], 0), 0u) << c.label << ": expected\n"
+                                                         << c.found[i] << "\nfound\n"
+                                                         << found[i];
+        FakeFiles damaged;
+        damaged.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+        ModeRun run = runMode(checkMode, damaged, {});
+        EXPECT_EQ(run.status, 1) << c.label;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(c.found.size()))
+            << c.label;
+    }
+    // An empty slot has nothing to check, whatever it holds.
+    SaveImage empty = checkBase();
+    empty.slot(5).set(Slot::campaign, 9);
+    empty.bytes[kSlotSize * 5] = kEmptyMark;
+    EXPECT_TRUE(checkImage(empty).empty());
+    FakeFiles none;
+    ModeRun missing = runMode(checkMode, none, {"save1"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "quelm: Unable to open SAVE1.WLD\n");
+}
+
+TEST(TextModes, DiffAfterAnEditSavedWithEscListsExactlyThatEdit) {
+    FakeFiles files;
+    files.files["SAVEGAME.WLD"] = fixture::bytesOf(demo::demoImage());
+    // Game 0, the kills of roster row 6 (section 5) up by one, then ESC twice.
+    const std::string right = std::string(1, '\0') + "M", down = std::string(1, '\0') + "P";
+    std::string keys = "0";
+    for (int i = 0; i < 5; ++i) keys += right;
+    for (int i = 0; i < 6; ++i) keys += down;
+    keys += "+\x1b\x1b";
+    MemoryConsole con(keys);
+    RunState state;
+    ASSERT_EQ(runMainSequence(state, con, files, {"quelm"}), 0);
+    ASSERT_EQ(files.writes, (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
+
+    ModeRun run = runMode(diffMode, files, {});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "game 0 pilots[6].kills: 1 -> 2\n");
+    EXPECT_EQ(runMode(diffMode, files, {"savegame"}).out, run.out);
+    // Named both ways round, and a file with itself.
+    EXPECT_EQ(runMode(diffMode, files, {"savegame", "savegame.wbk"}).out,
+              "game 0 pilots[6].kills: 2 -> 1\n");
+    ModeRun same = runMode(diffMode, files, {"savegame.wbk", "SAVEGAME.WBK"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+    ModeRun missing = runMode(diffMode, files, {"other"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "quelm: Unable to open OTHER.WBK\nquelm: Unable to open OTHER.WLD\n");
+}
+
+TEST(TextModes, DiffNamesFieldsTextsAndReservedBytes) {
+    const SaveImage before = demo::demoImage();
+    SaveImage after = before;
+    fixture::setText(after.slot(1), Slot::gameName, "Shadow Walk");
+    after.bytes[kSlotSize * 1 + Slot::gameName.offset + 17] = 0x01;  // behind the NUL
+    after.slot(1).set(Slot::ribbon(11), 1);
+    after.bytes[kSlotSize * 1 + 361] = 0x80;                  // reserved
+    after.bytes[kSlotSize * 1 + Slot::navPoints + 2] = 0x07;  // reserved in entry 0
+    after.slot(1).set(Nav::of(15, Nav::x), -2);               // behind the end marker
+    after.bytes[kSlotSize * 6 + Slot::pilots + Pilot::kSize * 2 + 13] = 0x41;  // after the NUL
+    EXPECT_EQ(differences(before, after),
+              (std::vector<std::string>{
+                  "game 1 gameName: \"Shadow Run\" -> \"Shadow Walk\"",
+                  "game 1 byte 361: 00 -> 80",
+                  "game 1 ribbons[11]: 0 -> 1",
+                  "game 1 byte 435: 00 -> 07",
+                  "game 1 navPoints[15].x: 0 -> -2",
+                  "game 6 pilots[2].namePart1 bytes: 4461726100000000000000000000 -> "
+                  "4461726100000000000000000041",
+              }));
+}
+
+}  // namespace
