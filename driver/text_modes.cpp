@@ -166,29 +166,28 @@ void exportRecord(SlotView slot, Record record, int index, Json& object) {
     }
 }
 
+// The roster rows or the navigation entries, each under its index key. The
+// navigation table goes up to and including its end marker, as far as the
+// game reads it.
+Json exportRecords(SlotView slot, Record record, const char* indexKey, int count) {
+    Json list = Json::array();
+    for (int index = 0; index < count; ++index) {
+        Json object;
+        object[indexKey] = index;
+        exportRecord(slot, record, index, object);
+        list.push_back(object);
+        if (record == Record::Nav && slot.get(Nav::of(index, Nav::type)) == Nav::kEndMark) break;
+    }
+    return list;
+}
+
 Json exportGame(SlotView slot, int game) {
     Json out;
     out["slot"] = game;
     out["empty"] = slot.isEmpty();
     exportRecord(slot, Record::Slot, 0, out);
-    Json pilots = Json::array();
-    for (int row = 0; row < kRosterRows; ++row) {
-        Json pilot;
-        pilot["row"] = row;
-        exportRecord(slot, Record::Pilot, row, pilot);
-        pilots.push_back(pilot);
-    }
-    out["pilots"] = pilots;
-    // Up to and including the end marker, as far as the game reads them.
-    Json nav = Json::array();
-    for (int entry = 0; entry < kNavPoints; ++entry) {
-        Json point;
-        point["entry"] = entry;
-        exportRecord(slot, Record::Nav, entry, point);
-        nav.push_back(point);
-        if (slot.get(Nav::of(entry, Nav::type)) == Nav::kEndMark) break;
-    }
-    out["navPoints"] = nav;
+    out["pilots"] = exportRecords(slot, Record::Pilot, "row", kRosterRows);
+    out["navPoints"] = exportRecords(slot, Record::Nav, "entry", kNavPoints);
     out["bytes"] = hex(slot.bytes(), kSlotSize);
     return out;
 }
