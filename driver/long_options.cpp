@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "driver/text_modes.h"
+
 #ifndef QUELM_VERSION
 #error "QUELM_VERSION must name the program's version"
 #endif
@@ -24,6 +26,17 @@ int showVersion(const LongOptionCall& call) {
 constexpr LongOption LongOptionTable[] = {
     {"--help", showHelp, "\tprint this text and exit"},
     {"--version", showVersion, "\tprint the name and the version and exit"},
+    {"--export", exportOption, "[SAVE]\tprint the whole save file as JSON"},
+    {"--import", importOption,
+     "JSON [SAVE]\tchange the fields the JSON document names and save\n"
+     "as ESC does (the file as read to the backup first)"},
+    {"--check", checkOption,
+     "[SAVE]\tlist the values the screens cannot show or the\n"
+     "edits would not make; exit status 1 when any"},
+    {"--diff", diffOption,
+     "[A [B]]\tlist the fields in which save A differs from B;\n"
+     "with one save, its backup against it; exit status 1\n"
+     "when they differ"},
 };
 
 constexpr std::string_view kSynopsis =
@@ -67,7 +80,9 @@ constexpr std::string_view kRest =
     "  ESC                     back to the summary\n"
     "\n"
     "Exit status: 0 after ESC or F10, 1 after a fatal error, 128 plus the signal's\n"
-    "number when a signal ended the editor (130 for Ctrl-C).\n"
+    "number when a signal ended the editor (130 for Ctrl-C). The modes --export,\n"
+    "--import, --check and --diff end with 2 when a file could not be read or\n"
+    "written or a document was refused (a refused document writes nothing).\n"
     "\n"
     "The manual: man quelm (doc/quelm.1 in the source tree).\n";
 

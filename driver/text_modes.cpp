@@ -656,6 +656,32 @@ int usage(std::ostream& err, const char* line) {
     return kTextModeTrouble;
 }
 
+using TextMode = int (*)(FileAccess&, const std::vector<std::string>&, std::ostream&,
+                         std::ostream&);
+
+int runTextMode(TextMode mode, const LongOptionCall& call) {
+    const std::string& name = call.words[call.at];
+    if (call.at != 1) {
+        call.err << "quelm: " << name << " takes its files after it, not " << call.words[1] << "\n";
+        return kTextModeTrouble;
+    }
+    std::vector<std::string> args;
+    bool switchesEnded = false;
+    for (std::size_t i = call.at + 1; i < call.words.size(); ++i) {
+        const std::string& word = call.words[i];
+        if (!switchesEnded && word == "--") {
+            switchesEnded = true;
+        } else if (!switchesEnded && word.size() > 1 && word[0] == '-') {
+            call.err << "quelm: " << name << " has no switch " << word
+                     << " (-- before a file name that begins with '-')\n";
+            return kTextModeTrouble;
+        } else {
+            args.push_back(word);
+        }
+    }
+    return mode(call.files, args, call.out, call.err);
+}
+
 }  // namespace
 
 std::string exportDocument(const SaveImage& image) {
@@ -809,4 +835,20 @@ int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostre
     std::vector<std::string> lines = differences(*a, *b);
     for (const std::string& line : lines) out << line << "\n";
     return lines.empty() ? 0 : 1;
+}
+
+int exportOption(const LongOptionCall& call) {
+    return runTextMode(exportMode, call);
+}
+
+int importOption(const LongOptionCall& call) {
+    return runTextMode(importMode, call);
+}
+
+int checkOption(const LongOptionCall& call) {
+    return runTextMode(checkMode, call);
+}
+
+int diffOption(const LongOptionCall& call) {
+    return runTextMode(diffMode, call);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/long_options.h"
 #include "platform/file_access.h"
 #include "savedata/save_image.h"
 
@@ -31,6 +32,14 @@ int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostr
               std::ostream& err);
 int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err);
+
+// The rows of the "--" table: the mode with the words after its own. A lone
+// "--" among them ends the switches; before it, a word beginning with '-'
+// is refused, as is any word before the mode's own.
+int exportOption(const LongOptionCall& call);
+int importOption(const LongOptionCall& call);
+int checkOption(const LongOptionCall& call);
+int diffOption(const LongOptionCall& call);
 
 // The pieces, for callers that hold the images already.
 

@@ -1,0 +1,138 @@
+// The text modes through the built program, on files in a folder: what each
+// prints and returns, and which files it leaves as they were.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "run_quelm.h"
+#include "save_builder.h"
+#include "tools/demo_save.h"
+
+namespace {
+
+using fixture::runQuelm;
+
+std::string ext(char scan) {
+    return std::string(1, '\0') + scan;
+}
+
+// A folder holding the demo save under a lower-case name, as a user's disk may.
+struct DemoFolder {
+    fixture::TempDir dir;
+    SaveImage demo = demo::demoImage();
+    DemoFolder() { fixture::writeImage(dir / "demo.wld", demo); }
+    std::vector<std::uint8_t> read(const std::string& name) const {
+        return fixture::readFile(dir / name);
+    }
+    void write(const std::string& name, const std::string& text) const {
+        fixture::writeFile(dir / name, {text.begin(), text.end()});
+    }
+};
+
+TEST(TextModesRun, ExportPrintsTheWholeFileAndWritesNothing) {
+    DemoFolder folder;
+    fixture::ProgramRun run = runQuelm(folder.dir.path().string(), {"--export", "demo"}, "");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    nlohmann::json doc = nlohmann::json::parse(run.output);
+    EXPECT_EQ(doc["format"], "quelm-save");
+    ASSERT_EQ(doc["games"].size(), 8u);
+    EXPECT_EQ(doc["games"][6]["gameName"], "Last Stand");
+    EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld"}));
+
+    fixture::ProgramRun missing = runQuelm(folder.dir.path().string(), {"--export"}, "");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.output, "");
+    EXPECT_EQ(missing.errors, "quelm: Unable to open SAVEGAME.WLD\n");
+}
+
+TEST(TextModesRun, ImportSavesAsEscDoesAndAnUnchangedDocumentWritesNothing) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    folder.write("patch.json", R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})");
+    fixture::ProgramRun run = runQuelm(at, {"--import", "patch.json", "demo"}, "");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output,
+              "game 0 pilots[6].kills: 1 -> 30\n"
+              "DEMO.WLD: saved; the file as read is in DEMO.WBK\n");
+    SaveImage expected = folder.demo;
+    expected.slot(0).set(Pilot::of(6, Pilot::kills), 30);
+    EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected));
+    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(folder.demo));
+    EXPECT_EQ(folder.dir.entries(),
+              (std::vector<std::string>{"DEMO.WBK", "demo.wld", "patch.json"}));
+
+    // The backup against the save: that one edit.
+    fixture::ProgramRun diff = runQuelm(at, {"--diff", "demo"}, "");
+    EXPECT_EQ(diff.status, 1) << diff.errors;
+    EXPECT_EQ(diff.output, "game 0 pilots[6].kills: 1 -> 30\n");
+
+    // Again: nothing left to change, so neither file is touched.
+    fixture::writeImage(folder.dir / "DEMO.WBK", fixture::patternImage());
+    fixture::ProgramRun again = runQuelm(at, {"--import", "patch.json", "demo"}, "");
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.output, "DEMO.WLD: no change; nothing written\n");
+    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(fixture::patternImage()));
+
+    // A refused document: status 2, the place named, both files as they were.
+    folder.write("bad.json", R"({"games": [{"slot": 0, "gameName": "gone"}]})");
+    fixture::ProgramRun bad = runQuelm(at, {"--import", "bad.json", "demo"}, "");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.output, "");
+    EXPECT_EQ(bad.errors,
+              "quelm: bad.json: /games/0/gameName, game 0 gameName: begins with 'g', which "
+              "marks an empty slot\nquelm: nothing written\n");
+    EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected));
+    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(fixture::patternImage()));
+}
+
+TEST(TextModesRun, DiffAfterAnEditSavedWithEscListsThatEdit) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    // Game 3, the first ace status toggled (section 2), then ESC twice.
+    const std::string keys = "3" + ext('M') + ext('M') + "+\x1b\x1b";
+    fixture::ProgramRun edit = runQuelm(at, {"demo"}, keys);
+    ASSERT_EQ(edit.status, 0);
+    fixture::ProgramRun diff = runQuelm(at, {"--diff", "demo"}, "");
+    EXPECT_EQ(diff.status, 1) << diff.errors;
+    EXPECT_EQ(diff.output, "game 3 aceStatus[0]: 3 -> 1\n");
+    fixture::ProgramRun both = runQuelm(at, {"--diff", "demo.wbk", "demo.wbk"}, "");
+    EXPECT_EQ(both.status, 0) << both.errors;
+    EXPECT_EQ(both.output, "");
+}
+
+TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    fixture::ProgramRun clean = runQuelm(at, {"--check", "demo"}, "");
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.output, "");
+
+    SaveImage damaged = folder.demo;
+    damaged.slot(1).set(Pilot::of(2, Pilot::rank), 9);
+    fixture::writeImage(folder.dir / "odd.wld", damaged);
+    fixture::ProgramRun found = runQuelm(at, {"--check", "--", "odd"}, "");
+    EXPECT_EQ(found.status, 1);
+    EXPECT_EQ(found.output,
+              "game 1 pilots[2].rank: 9: outside its table (0 to 5); the screens show ????\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"--check", "nothere"}, "quelm: Unable to open NOTHERE.WLD\n"},
+        {{"demo", "--check"}, "quelm: --check takes its files after it, not demo\n"},
+        {{"--export", "-x"},
+         "quelm: --export has no switch -x (-- before a file name that begins with '-')\n"},
+        {{"--diff", "a", "b", "c"}, "quelm: usage: quelm --diff [SAVE] | quelm --diff A B\n"},
+    };
+    for (const Case& c : cases) {
+        fixture::ProgramRun run = runQuelm(at, c.args, "");
+        EXPECT_EQ(run.status, 2) << c.args[0];
+        EXPECT_EQ(run.errors, c.errors);
+    }
+    EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "odd.wld"}));
+}
+
+}  // namespace
