@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "key_input.h"
 #include "run_quelm.h"
 #include "save_builder.h"
 #include "tools/demo_save.h"
@@ -11,10 +12,6 @@
 namespace {
 
 using fixture::runQuelm;
-
-std::string ext(char scan) {
-    return std::string(1, '\0') + scan;
-}
 
 // A folder holding the demo save under a lower-case name, as a user's disk may.
 struct DemoFolder {
@@ -90,7 +87,7 @@ TEST(TextModesRun, DiffAfterAnEditSavedWithEscListsThatEdit) {
     DemoFolder folder;
     const std::string at = folder.dir.path().string();
     // Game 3, the first ace status toggled (section 2), then ESC twice.
-    const std::string keys = "3" + ext('M') + ext('M') + "+\x1b\x1b";
+    const std::string keys = "3" + kRight + kRight + "+" + kEsc + kEsc;
     fixture::ProgramRun edit = runQuelm(at, {"demo"}, keys);
     ASSERT_EQ(edit.status, 0);
     fixture::ProgramRun diff = runQuelm(at, {"--diff", "demo"}, "");

@@ -13,15 +13,17 @@
 #include <sstream>
 
 #include "console/console_io.h"
-#include "driver/main_sequence.h"
 #include "fuzz/fuzz_input.h"
+#include "key_input.h"
+#include "memory_files.h"
 #include "platform/screen_console.h"
+#include "run_to_end.h"
 #include "save_builder.h"
 #include "tools/demo_save.h"
 
 namespace {
 
-using fixture::FakeFiles;
+using fixture::MemoryFiles;
 using fixture::occupy;
 
 struct ModeRun {
@@ -31,7 +33,7 @@ struct ModeRun {
 
 ModeRun runMode(int (*mode)(FileAccess&, const std::vector<std::string>&, std::ostream&,
                             std::ostream&),
-                FakeFiles& files, const std::vector<std::string>& args) {
+                MemoryFiles& files, const std::vector<std::string>& args) {
     std::ostringstream out, err;
     int status = mode(files, args, out, err);
     return {status, out.str(), err.str()};
@@ -92,7 +94,7 @@ TEST(TextModes, AnExportImportsAsNoChangeAndItsHexRebuildsTheFile) {
         EXPECT_EQ(*rebuilt, image) << label;
 
         // The same through the modes: nothing is written.
-        FakeFiles files;
+        MemoryFiles files;
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         ModeRun exported = runMode(exportMode, files, {});
         ASSERT_EQ(exported.status, 0) << label << exported.err;
@@ -237,12 +239,12 @@ TEST(TextModes, APatchChangesExactlyTheBytesOfTheFieldsItNames) {
             doc = {{"games", {{{"slot", 6}, {"bytes", game["bytes"]}, {"victory", 12}}}}};
             c.document = doc.dump();
         }
-        FakeFiles files;
+        MemoryFiles files;
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(before);
         files.files["patch.json"] = bytesOfText(c.document);
         ModeRun run = runMode(importMode, files, {"patch.json"});
         EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
-        EXPECT_EQ(files.writes, (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+        EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
             << c.label;
         EXPECT_EQ(files.files["SAVEGAME.WBK"], fixture::bytesOf(before)) << c.label;
         const std::vector<std::uint8_t>& saved = files.files["SAVEGAME.WLD"];
@@ -345,7 +347,7 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
          "conflicts with /games/0/gameName, game 0 gameName"},
     };
     for (const Case& c : cases) {
-        FakeFiles files;
+        MemoryFiles files;
         const SaveImage before = patchBase();
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(before);
         files.files["patch.json"] = bytesOfText(c.document);
@@ -362,7 +364,7 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
 }
 
 TEST(TextModes, ImportTroubleWithItsFiles) {
-    FakeFiles files;
+    MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(patchBase());
     files.files["patch.json"] = bytesOfText(R"({"games": [{"slot": 0, "victory": 1}]})");
     ModeRun noPatch = runMode(importMode, files, {"nothere.json"});
@@ -377,7 +379,7 @@ TEST(TextModes, ImportTroubleWithItsFiles) {
     EXPECT_TRUE(files.writes.empty());
 
     // A save that fails leaves the status 2; the file layer keeps the old file.
-    files.failWritesTo = "SAVEGAME.WLD";
+    files.refuse = "SAVEGAME.WLD";
     ModeRun failed = runMode(importMode, files, {"patch.json"});
     EXPECT_EQ(failed.status, 2);
     EXPECT_NE(failed.err.find("Unable to save changes"), std::string::npos);
@@ -403,7 +405,7 @@ void setBytes(GameSlot slot, std::uint16_t offset, std::size_t count, std::uint8
 
 TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
     EXPECT_TRUE(checkImage(demo::demoImage()).empty());
-    FakeFiles files;
+    MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(demo::demoImage());
     ModeRun clean = runMode(checkMode, files, {});
     EXPECT_EQ(clean.status, 0);
@@ -545,7 +547,7 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
             EXPECT_EQ(found[i].rfind(c.found[i], 0), 0u) << c.label << ": expected\n"
                                                          << c.found[i] << "\nfound\n"
                                                          << found[i];
-        FakeFiles damaged;
+        MemoryFiles damaged;
         damaged.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         ModeRun run = runMode(checkMode, damaged, {});
         EXPECT_EQ(run.status, 1) << c.label;
@@ -558,25 +560,20 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
     empty.slot(5).set(Slot::campaign, 9);
     empty.bytes[kSlotSize * 5] = kEmptyMark;
     EXPECT_TRUE(checkImage(empty).empty());
-    FakeFiles none;
+    MemoryFiles none;
     ModeRun missing = runMode(checkMode, none, {"save1"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "quelm: Unable to open SAVE1.WLD\n");
 }
 
 TEST(TextModes, DiffAfterAnEditSavedWithEscListsExactlyThatEdit) {
-    FakeFiles files;
+    MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(demo::demoImage());
     // Game 0, the kills of roster row 6 (section 5) up by one, then ESC twice.
-    const std::string right = std::string(1, '\0') + "M", down = std::string(1, '\0') + "P";
-    std::string keys = "0";
-    for (int i = 0; i < 5; ++i) keys += right;
-    for (int i = 0; i < 6; ++i) keys += down;
-    keys += "+\x1b\x1b";
-    MemoryConsole con(keys);
+    MemoryConsole con("0" + keys::repeat(kRight, 5) + keys::repeat(kDown, 6) + "+" + kEsc + kEsc);
     RunState state;
-    ASSERT_EQ(runMainSequence(state, con, files, {"quelm"}), 0);
-    ASSERT_EQ(files.writes, (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
+    ASSERT_EQ(fixture::runToEnd(state, con, files, {"quelm"}).status, 0);
+    ASSERT_EQ(files.writtenPaths(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
 
     ModeRun run = runMode(diffMode, files, {});
     EXPECT_EQ(run.status, 1) << run.err;
