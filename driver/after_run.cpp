@@ -55,9 +55,13 @@ std::string closingLine(const RunState& state, int signalNumber) {
 std::string refusedWordHint(const std::string& word) {
     if (word.compare(0, 2, "--") == 0)
         return "quelm: try 'quelm --help' for the switches and options";
-    if (word.size() > 1 && word[0] == '/' && word.find('/', 1) != std::string::npos)
+    if (word.size() > 1 && word[0] == '/' && word.find('/', 1) != std::string::npos) {
+        // The word itself, unless it would make the line too long to read.
+        constexpr std::size_t kShownAtMost = 200;
+        const std::string path = word.size() <= kShownAtMost ? printable(word) : "/the/path";
         return "quelm: a word beginning with '/' is a switch; to open a file by its absolute path "
                "write: quelm -- " +
-               printable(word) + " (or give its path relative to this folder)";
+               path + " (or give its path relative to this folder)";
+    }
     return {};
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std:
     }
     for (const struct pollfd& stream : streams)
         if (stream.fd >= 0) ::close(stream.fd);
+    // Passed on as well, so that a sanitizer's report stays in the test's log.
+    std::fwrite(result.errors.data(), 1, result.errors.size(), stderr);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
