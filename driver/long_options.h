@@ -27,7 +27,7 @@ using LongOptionHandler = int (*)(const LongOptionCall& call);
 
 struct LongOption {
     const char* name;           // the whole word, "--" included; matched exactly
-    LongOptionHandler handler;  //
+    LongOptionHandler handler;  // runs the mode in place of the editor
     const char* usage;          // its lines in --help, after the name: "[ARG]  what it does"
 };
 
