@@ -28,7 +28,9 @@ using LongOptionHandler = int (*)(const LongOptionCall& call);
 struct LongOption {
     const char* name;           // the whole word, "--" included; matched exactly
     LongOptionHandler handler;  // runs the mode in place of the editor
-    const char* usage;          // its lines in --help, after the name: "[ARG]  what it does"
+    // For --help: "ARGUMENTS\tDESCRIPTION" (no arguments: "\tDESCRIPTION");
+    // a '\n' in the description goes on in the next line.
+    const char* usage;
 };
 
 // Every mode, in the order --help lists them. Adding a mode is adding a row.
