@@ -8,12 +8,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-
-// Thrown by fatalError once its report is on the screen; only the program
-// entry catches it, to end the run with `status`.
-struct FatalExit {
-    int status = 1;
-};
+#include "platform/fatal_exit.h"
 
 // A text field of the save file as the screens show it: its bytes stand for
 // glyphs, so the four that the console would act on instead of showing (bell,

@@ -30,11 +30,12 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     try {
         status = runMainSequence(state, con, files, words);
         if (closing) state.afterRunNotes.push_back(closingLine(state, 0));
-    } catch (const FatalExit& fatal) {
-        status = fatal.status;
-    } catch (const TerminalSignal& signal) {
-        status = 128 + signal.number;
-        if (closing) state.afterRunNotes.push_back(closingLine(state, signal.number));
+    } catch (const FatalExit& end) {
+        status = end.status;
+        // A fatal error's report is on the final screen; a signal came from
+        // outside, so the closing line says what it left.
+        if (closing && end.signal != 0)
+            state.afterRunNotes.push_back(closingLine(state, end.signal));
     } catch (const std::exception& error) {
         // Not a state the editor knows: still give the terminal back.
         con.showFinalScreen();

@@ -306,7 +306,7 @@ void TerminalConsole::present() {
 
 TerminalInput TerminalConsole::nextInput(bool withinEscapeDelay) {
     for (;;) {
-        if (caughtSignal != 0) throw TerminalSignal{caughtSignal};
+        if (caughtSignal != 0) throw FatalExit::bySignal(caughtSignal);
         if (!withinEscapeDelay) present();
         wint_t ch = 0;
         int kind = wget_wch(stdscr, &ch);
@@ -322,7 +322,7 @@ TerminalInput TerminalConsole::nextInput(bool withinEscapeDelay) {
         }
         // A terminal that has gone away ends the run as its hang-up signal
         // would, once the keys it left are read.
-        if (hungUp_) throw TerminalSignal{SIGHUP};
+        if (hungUp_) throw FatalExit::bySignal(SIGHUP);
         pollfd input{STDIN_FILENO, POLLIN, 0};
         timespec delay{0, kEscapeDelayMs * 1000000L};
         int ready = ::ppoll(&input, 1, withinEscapeDelay ? &delay : nullptr, &waitMask_);

@@ -10,14 +10,8 @@
 #include <string>
 
 #include "platform/escape_reader.h"
+#include "platform/fatal_exit.h"
 #include "platform/screen_console.h"
-
-// Thrown by readKey once SIGINT, SIGQUIT, SIGTERM or SIGHUP has arrived, or
-// the terminal has gone away (as SIGHUP): the run ends at once, writing no
-// file, and the program exits with 128 + `number`.
-struct TerminalSignal {
-    int number;
-};
 
 class TerminalConsole : public ScreenConsole {
   public:
@@ -32,7 +26,7 @@ class TerminalConsole : public ScreenConsole {
     // Shows what changed since the last key, then waits for the next key
     // without polling. Every key press comes as one DOS key (a code, or 0 and
     // then a scan code); bytes that stand for no DOS key are dropped. Throws
-    // TerminalSignal when a signal or the terminal's end ends the run.
+    // FatalExit when a signal or the terminal's end ends the run.
     int readKey() override;
     // The video probe: the terminal's size and colours decide which mode takes.
     void setVideoMode(int mode) override;

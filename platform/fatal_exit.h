@@ -1,0 +1,17 @@
+// How a run ends early, whatever ends it.
+#pragma once
+
+// The one way to end a run before its regular end: thrown from wherever the
+// run stands, through the screens, which catch nothing, to the program
+// entry, which alone catches it, gives the terminal back, shows the final
+// screen and exits with `status`. fatalError throws it once its report is
+// on the screen; the terminal front end throws it when SIGINT, SIGQUIT,
+// SIGTERM or SIGHUP has arrived or the terminal has gone away (as SIGHUP),
+// writing no file.
+struct FatalExit {
+    int status = 1;
+    int signal = 0;  // the signal that ended the run; 0 for a fatal error
+
+    // The end by a signal: status 128 plus its number, as a shell reports it.
+    static FatalExit bySignal(int number) { return {128 + number, number}; }
+};
