@@ -28,6 +28,8 @@ constexpr const char* kFormat = "quelm-save";
 constexpr int kVersion = 1;
 // A patch longer than this is not one: even a whole export is far shorter.
 constexpr std::size_t kMaxDocument = 16u << 20;
+constexpr int kMaxDepth = 32;
+struct TooDeep {};
 
 // ---------------------------------------------------------------- values
 
@@ -210,6 +212,28 @@ struct Derived {
     std::function<Json(const SaveImage&)> actual;
 };
 
+// A value of the document as an error shows it: a number, text, true,
+// false or null as written, an array or object by its kind alone.
+std::string shown(const Json& value) {
+    if (value.is_array()) return "an array";
+    if (value.is_object()) return "an object";
+    return value.dump();
+}
+
+// A key as a step of a JSON Pointer ("~" and "/" escaped).
+std::string pointerStep(const std::string& key) {
+    std::string out = "/";
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string typeName(FieldKind kind) {
     switch (kind) {
         case FieldKind::Int8:
@@ -230,9 +254,9 @@ std::optional<std::pair<int, int>> tableRange(FieldTable table) {
         case FieldTable::Campaign:
             return std::pair{0, kCampaigns - 1};
         case FieldTable::Rank:
-            return std::pair{0, 5};
+            return std::pair{0, static_cast<int>(std::size(RankNames)) - 1};
         case FieldTable::Ship:
-            return std::pair{0, 10};
+            return std::pair{0, static_cast<int>(std::size(ShipNames)) - 1};
         default:
             return std::nullopt;
     }
@@ -252,13 +276,13 @@ class Patcher {
             if (key == "format") {
                 if (!value.is_string() || value.get<std::string>() != kFormat)
                     fail("/format", "the format marker",
-                         "is " + value.dump() + ", not \"" + kFormat + "\"");
+                         "is " + shown(value) + ", not \"" + kFormat + "\"");
             } else if (key == "version") {
                 if (!value.is_number_integer() || value.get<long long>() != kVersion)
                     fail("/version", "the version",
-                         "is " + value.dump() + ", not " + std::to_string(kVersion));
+                         "is " + shown(value) + ", not " + std::to_string(kVersion));
             } else if (key != "games") {
-                fail("/" + key, key, "is no part of a save document");
+                fail(pointerStep(key), key, "is no part of a save document");
             }
         }
         if (!errors_.empty() || !doc.contains("games")) return;
@@ -297,8 +321,8 @@ class Patcher {
         for (const Derived& d : derived_) {
             Json actual = d.actual(patched);
             if (d.given != actual)
-                errors_.push_back(d.location + ", " + d.field + ": is " + d.given.dump() +
-                                  " where the save gives " + actual.dump() +
+                errors_.push_back(d.location + ", " + d.field + ": is " + shown(d.given) +
+                                  " where the save gives " + shown(actual) +
                                   "; it follows from the other fields and cannot be set");
         }
         if (!errors_.empty()) return std::nullopt;
@@ -327,7 +351,7 @@ class Patcher {
         if (!index.is_number_integer() || index.get<long long>() < 0 ||
             index.get<long long>() >= count) {
             fail(where + "/" + key, what,
-                 std::string(key) + " " + index.dump() + " is not 0 to " +
+                 std::string(key) + " " + shown(index) + " is not 0 to " +
                      std::to_string(count - 1));
             return std::nullopt;
         }
@@ -337,7 +361,7 @@ class Patcher {
     void patchGame(const Json& game, int slot, const std::string& where) {
         const bool empty = image_.slot(slot).isEmpty();
         for (const auto& [key, value] : game.items()) {
-            const std::string at = where + "/" + key;
+            const std::string at = where + pointerStep(key);
             if (key == "slot") continue;
             if (key == "empty") {
                 derived(at, fieldTitle(slot, "empty"), value, [slot](const SaveImage& image) {
@@ -372,8 +396,8 @@ class Patcher {
             }
             for (const auto& [key, value] : list[i].items()) {
                 if (key == indexKey) continue;
-                if (!recordKey(key, value, at + "/" + key, slot, record, *index, empty))
-                    fail(at + "/" + key, title + "." + key, "is no field of the record");
+                if (!recordKey(key, value, at + pointerStep(key), slot, record, *index, empty))
+                    fail(at + pointerStep(key), title + "." + key, "is no field of the record");
             }
         }
     }
@@ -455,7 +479,7 @@ class Patcher {
         const std::string range = std::to_string(f.min()) + " to " + std::to_string(f.max());
         if (!value.is_number_integer())
             return fail(at, title,
-                        value.dump() + " is not a whole number (" + typeName(f.field->kind) + ", " +
+                        shown(value) + " is not a whole number (" + typeName(f.field->kind) + ", " +
                             range + ")");
         // Compared before narrowing, so a huge number cannot wrap into range.
         const bool fits =
@@ -464,7 +488,7 @@ class Patcher {
                 : value.get<long long>() >= f.min() && value.get<long long>() <= f.max();
         if (!fits)
             return fail(at, title,
-                        value.dump() + " does not fit the field (" + typeName(f.field->kind) +
+                        shown(value) + " does not fit the field (" + typeName(f.field->kind) +
                             ", " + range + ")");
         const int wanted = value.get<int>();
         SlotView read = image_.slot(slot);
@@ -483,7 +507,7 @@ class Patcher {
 
     void text(const Json& value, const std::string& at, int slot, const SlotField& f, bool empty) {
         const std::string title = fieldTitle(slot, f.name());
-        if (!value.is_string()) return fail(at, title, value.dump() + " is not a text");
+        if (!value.is_string()) return fail(at, title, shown(value) + " is not a text");
         const std::string wanted = value.get<std::string>();
         SlotView read = image_.slot(slot);
         if (wanted == decodeText(read, f.text())) return;  // as it is: no change
@@ -517,7 +541,7 @@ class Patcher {
     // a field of, or -1.
     void rawBytes(const std::string& at, const std::string& title, const Json& value,
                   std::size_t offset, std::size_t size, int emptyGame) {
-        if (!value.is_string()) return fail(at, title, value.dump() + " is not a hex text");
+        if (!value.is_string()) return fail(at, title, shown(value) + " is not a hex text");
         std::optional<std::vector<std::uint8_t>> bytes = unhex(value.get<std::string>());
         if (!bytes) return fail(at, title, "is not hex digits in pairs");
         if (bytes->size() != size)
@@ -699,9 +723,18 @@ PatchResult applyPatch(const SaveImage& image, const std::string& document) {
     PatchResult result{image, {}};
     Json doc;
     try {
-        doc = Json::parse(document);
+        // A save document nests four deep; a far deeper one is refused as it
+        // is read, before anything walks it.
+        doc = Json::parse(document, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
     } catch (const Json::parse_error& error) {
         result.errors.push_back(std::string("not JSON: ") + error.what());
+        return result;
+    } catch (const TooDeep&) {
+        result.errors.push_back("/, the document: nests more than " + std::to_string(kMaxDepth) +
+                                " levels deep, far more than a save document");
         return result;
     }
     Patcher patcher(image);

@@ -267,6 +267,12 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
     };
     const Case cases[] = {
         {"not JSON", R"({"games": [)", "not JSON"},
+        {"nested beyond any save document",
+         R"({"games": [{"slot": 0, "victory": )" + std::string(100000, '[') +
+             std::string(100000, ']') + "}]}",
+         "/, the document: nests more than 32 levels deep"},
+        {"a key that needs escaping in the place", R"({"games": [{"slot": 0, "a/b~": 1}]})",
+         "/games/0/a~1b~0, game 0 a/b~: is no field of a game"},
         {"not an object", R"([1, 2])", "/, the document: is not a JSON object"},
         {"wrong format marker", R"({"format": "other", "games": []})",
          "/format, the format marker: is \"other\", not \"quelm-save\""},
