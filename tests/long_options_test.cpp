@@ -5,23 +5,10 @@
 #include <set>
 #include <sstream>
 
+#include "memory_files.h"
 #include "save_builder.h"
 
 namespace {
-
-// A disk that no mode of the command line may touch unless it names a file.
-class UntouchedFiles : public FileAccess {
-  public:
-    int calls = 0;
-    std::optional<std::size_t> readFile(const std::string&, std::uint8_t*, std::size_t) override {
-        ++calls;
-        return std::nullopt;
-    }
-    bool replaceFile(const std::string&, const std::uint8_t*, std::size_t) override {
-        ++calls;
-        return false;
-    }
-};
 
 struct ModeRun {
     int status;
@@ -36,9 +23,10 @@ ModeRun runMode(const std::vector<std::string>& args) {
     const LongOption* option = findLongOption(words, at);
     if (option == nullptr) return {-1, "", "", 0};
     std::ostringstream out, err;
-    UntouchedFiles files;
+    // An empty disk, which no mode of the command line may touch unless it names a file.
+    fixture::MemoryFiles files;
     int status = runLongOption(*option, {words, at, out, err, files});
-    return {status, out.str(), err.str(), files.calls};
+    return {status, out.str(), err.str(), int(files.reads.size() + files.writes.size())};
 }
 
 TEST(LongOptions, TheFirstDoubleDashWordBeforeALoneDoubleDashDecides) {
@@ -139,7 +127,7 @@ TEST(LongOptions, OutputThatCannotBeWrittenFailsTheMode) {
     ASSERT_NE(help, nullptr);
     std::ostream closed(nullptr);  // every write fails, as on a closed standard output
     std::ostringstream err;
-    UntouchedFiles files;
+    fixture::MemoryFiles files;
     EXPECT_EQ(runLongOption(*help, {words, at, closed, err, files}), 1);
     EXPECT_EQ(err.str(), "quelm: --help: the output could not be written\n");
 }

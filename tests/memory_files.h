@@ -23,11 +23,13 @@ class MemoryFiles : public FileAccess {
     };
 
     std::map<std::string, std::vector<std::uint8_t>> files;
-    std::vector<Write> writes;  // every replace asked for, refused ones too
-    std::string refuse;         // a replace of this path fails and changes nothing
+    std::vector<std::string> reads;  // every path read, found or not
+    std::vector<Write> writes;       // every replace asked for, refused ones too
+    std::string refuse;              // a replace of this path fails and changes nothing
 
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
                                         std::size_t capacity) override {
+        reads.push_back(path);
         auto it = files.find(path);
         if (it == files.end()) return std::nullopt;
         std::size_t n = std::min(capacity, it->second.size());

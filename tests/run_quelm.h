@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/write_all.h"
+
 namespace fixture {
 
 struct ProgramRun {
@@ -53,12 +55,7 @@ inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std:
     ::close(out[1]);
     ::close(err[1]);
     // Keys are few: the pipe holds them all, so write them before reading.
-    std::size_t sent = 0;
-    while (sent < keys.size()) {
-        ssize_t n = ::write(in[1], keys.data() + sent, keys.size() - sent);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
+    writeAll(in[1], keys);
     ::close(in[1]);
     // Both outputs at once, so that neither can fill its pipe and stop the
     // program while the other is read.

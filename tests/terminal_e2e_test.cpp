@@ -19,6 +19,7 @@ using fixture::PaneCells;
 using fixture::TempDir;
 using fixture::TmuxSession;
 
+// Colours as tmux numbers them, the terminal's order, not the PC's.
 constexpr int kBlue = 4, kMagenta = 5, kBrightWhite = 15, kLightGreen = 10;
 
 const std::string kTopBorder =
