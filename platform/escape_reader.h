@@ -10,7 +10,10 @@
 
 #include "platform/terminal_tables.h"
 
-// One thing read from the terminal after an ESC.
+// Stands for bytes that make no character of the user's character set.
+inline constexpr char32_t kNotACharacter = U'\uFFFD';
+
+// One thing read from the terminal.
 struct TerminalInput {
     enum class Kind {
         character,  // `ch`, a character the terminal sent as itself
@@ -20,6 +23,7 @@ struct TerminalInput {
     Kind kind = Kind::nothing;
     char32_t ch = 0;
     std::optional<DosKey> key;
+    int bytes = 1;  // of a character: how many bytes it took
 };
 
 struct AfterEscape {
@@ -54,11 +58,13 @@ AfterEscape dropCsi(Next& next) {
     // The Linux console's F1 to F5 are ESC [ [ and one letter.
     if (isCharacter(in, '[')) return dropControlSequence(next, next());
     if (isCharacter(in, 'M')) {
-        // An X10 mouse report: button, column and row follow as three bytes.
-        for (int byte = 0; byte < 3; ++byte) {
+        // An X10 mouse report: button, column and row follow as three
+        // bytes, whatever characters they make.
+        for (int bytes = 0; bytes < 3;) {
             TerminalInput part = next();
             if (part.kind == TerminalInput::Kind::nothing) return {};
             if (part.kind == TerminalInput::Kind::key) return {std::nullopt, part};
+            bytes += part.bytes;
         }
         return {};
     }

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/escape_reader.h"
+#include "platform/final_screen_glyphs.h"
 #include "platform/terminal_tables.h"
 #include "platform/write_all.h"
 
@@ -73,23 +74,10 @@ bool isBlankChar(std::uint8_t ch) {
 }
 
 // Where the user's character set cannot show the box-drawing glyphs (a "C"
-// locale, say), the terminal's own line-drawing characters stand in: code
-// page 437 byte and the alternate-character-set code of the same glyph.
-struct LineDrawing {
-    std::uint8_t ch;
-    char acs;
-};
-constexpr LineDrawing kLineDrawing[] = {
-    {0xDA, 'l'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xD9, 'j'}, {0xC3, 't'}, {0xB4, 'u'}, {0xC1, 'v'},
-    {0xC2, 'w'}, {0xC4, 'q'}, {0xB3, 'x'}, {0xC5, 'n'}, {0xC9, 'C'}, {0xBB, 'B'}, {0xC8, 'D'},
-    {0xBC, 'A'}, {0xCD, 'R'}, {0xBA, 'Y'}, {0xB1, 'a'}, {0xDB, '0'}, {0xF8, 'f'}, {0xF1, 'g'},
-    {0xF3, 'y'}, {0xF2, 'z'}, {0xE3, '{'}, {0xFA, '~'},
-};
-
+// locale, say), the terminal's own line-drawing characters stand in.
 const cchar_t* lineDrawingFor(std::uint8_t ch) {
-    for (const LineDrawing& line : kLineDrawing)
-        if (line.ch == ch) return NCURSES_WACS(line.acs);
-    return nullptr;
+    char code = lineDrawingCode(ch);
+    return code != 0 ? NCURSES_WACS(code) : nullptr;
 }
 
 // Select Graphic Rendition for a cell printed after the editor has left the
@@ -304,29 +292,61 @@ void TerminalConsole::present() {
     if (changed) refresh();
 }
 
-TerminalInput TerminalConsole::nextInput(bool withinEscapeDelay) {
+TerminalInput TerminalConsole::nextInput(Wait wait) {
+    const bool withinEscapeDelay = wait != Wait::forever;
+    // The bytes are put together into characters here, one at a time, and
+    // not by curses, which on a byte that begins no character of the user's
+    // set would swallow every key after it.
+    std::mbstate_t state{};
+    int bytesRead = 0;  // of the character under way
+    auto notACharacter = [&bytesRead]() {
+        return TerminalInput{TerminalInput::Kind::character, kNotACharacter, {}, bytesRead};
+    };
     for (;;) {
         if (caughtSignal != 0) throw FatalExit::bySignal(caughtSignal);
-        if (!withinEscapeDelay) present();
-        wint_t ch = 0;
-        int kind = wget_wch(stdscr, &ch);
-        if (kind == OK) return {TerminalInput::Kind::character, static_cast<char32_t>(ch), {}};
-        if (kind == KEY_CODE_YES) {
-            if (ch == KEY_RESIZE) {
-                // Everything again, at the new size: what fits is shown.
-                clearok(stdscr, TRUE);
-                repaintAll_ = true;
+        if (!withinEscapeDelay && bytesRead == 0) present();
+        int code = wgetch(stdscr);
+        if (code == KEY_RESIZE) {
+            // Everything again, at the new size: what fits is shown.
+            clearok(stdscr, TRUE);
+            repaintAll_ = true;
+            continue;
+        }
+        if (code >= KEY_MIN) {
+            // A key cuts a character short; the key comes next.
+            if (bytesRead > 0) {
+                ungetch(code);
+                return notACharacter();
+            }
+            return {TerminalInput::Kind::key, 0, dosKeyForCode(code)};
+        }
+        if (code != ERR) {
+            char byte = static_cast<char>(code);
+            wchar_t wide = 0;
+            std::size_t used = std::mbrtowc(&wide, &byte, 1, &state);
+            if (used == static_cast<std::size_t>(-2)) {
+                ++bytesRead;
                 continue;
             }
-            return {TerminalInput::Kind::key, 0, dosKeyForCode(static_cast<int>(ch))};
+            if (used == static_cast<std::size_t>(-1)) {
+                // A byte that cut a character short starts the next one.
+                if (bytesRead > 0) {
+                    ungetch(code);
+                    return notACharacter();
+                }
+                bytesRead = 1;
+                return notACharacter();
+            }
+            return {TerminalInput::Kind::character, static_cast<char32_t>(wide), {}, bytesRead + 1};
         }
         // A terminal that has gone away ends the run as its hang-up signal
         // would, once the keys it left are read.
         if (hungUp_) throw FatalExit::bySignal(SIGHUP);
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        timespec delay{0, kEscapeDelayMs * 1000000L};
-        int ready = ::ppoll(&input, 1, withinEscapeDelay ? &delay : nullptr, &waitMask_);
-        if (ready == 0) return {};
+        timespec delay{0, wait == Wait::none && bytesRead == 0 ? 0 : kEscapeDelayMs * 1000000L};
+        bool bounded = withinEscapeDelay || bytesRead > 0;
+        int ready = ::ppoll(&input, 1, bounded ? &delay : nullptr, &waitMask_);
+        if (ready == 0) return bytesRead > 0 ? notACharacter() : TerminalInput{};
         if (ready < 0 && errno != EINTR) hungUp_ = true;
         if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUp_ = true;
     }
@@ -345,11 +365,18 @@ int TerminalConsole::readKey() {
             in = *unread_;
             unread_.reset();
         } else {
-            in = nextInput(false);
+            in = nextInput(Wait::forever);
         }
         std::optional<DosKey> key = in.key;
         if (in.kind == TerminalInput::Kind::character && in.ch == 0x1B) {
-            AfterEscape after = readAfterEscape([this] { return nextInput(true); });
+            // Curses has waited the escape delay for the byte after the ESC
+            // already; the bytes after that get the delay each.
+            Wait wait = Wait::none;
+            AfterEscape after = readAfterEscape([this, &wait] {
+                TerminalInput next = nextInput(wait);
+                wait = Wait::escapeDelay;
+                return next;
+            });
             key = after.key;
             unread_ = after.unread;
         } else if (in.kind == TerminalInput::Kind::character) {
@@ -362,7 +389,8 @@ int TerminalConsole::readKey() {
     }
 }
 
-std::string TerminalConsole::finalScreenText(int colours) const {
+std::string TerminalConsole::finalScreenText(int colours, bool terminfoLoaded) const {
+    FinalScreenGlyphs glyphs(terminfoLoaded);
     // Straight from the raw cells, scanning each row once from its end: it
     // runs on every exit, and cell by cell it cost a tenth of the start-up.
     const std::uint8_t* bytes = screen_.bytes();
@@ -383,14 +411,13 @@ std::string TerminalConsole::finalScreenText(int colours) const {
         for (int column = 1; column <= lastColumn; ++column) {
             std::uint8_t ch = line[2 * (column - 1)], attr = line[2 * (column - 1) + 1];
             if (colours > 0 && attr != shownAttr) {
+                glyphs.endLineDrawing(out);
                 out += sgrFor(cellLook(attr, colours));
                 shownAttr = attr;
             }
-            if (ch >= 0x20 && ch < 0x7F)
-                out += static_cast<char>(ch);
-            else
-                appendUtf8(out, cp437ToUnicode(ch));
+            glyphs.append(out, ch);
         }
+        glyphs.endLineDrawing(out);
         if (shownAttr >= 0) out += "\x1b[0m";
         out += '\n';
     }
@@ -400,6 +427,8 @@ std::string TerminalConsole::finalScreenText(int colours) const {
 void TerminalConsole::showFinalScreen() {
     // Colours only where the editor has seen that the terminal has them.
     int colours = active_ && colours_ >= 8 && ::isatty(STDOUT_FILENO) ? colours_ : 0;
+    // The terminal's entry stays loaded after the end of full-screen mode.
+    const bool started = active_;
     if (active_) {
         // Without an alternate screen the full-screen picture stays where it
         // is; blank it, or the final screen would show twice.
@@ -412,7 +441,7 @@ void TerminalConsole::showFinalScreen() {
         active_ = false;
     }
     std::fflush(stdout);
-    writeAll(STDOUT_FILENO, finalScreenText(colours));
+    writeAll(STDOUT_FILENO, finalScreenText(colours, started));
     if (modeRefused_) {
         // One line that fits the narrowest terminal this can be about.
         std::string has = startFailed_

@@ -41,9 +41,10 @@ class TerminalConsole : public ScreenConsole {
   private:
     bool start();
     void takeSignals();
-    // The next thing the terminal sends: waited for without end, or within
-    // an escape sequence for no longer than the escape delay.
-    TerminalInput nextInput(bool withinEscapeDelay);
+    // The next thing the terminal sends: waited for without end, or, within
+    // an escape sequence, for no longer than the escape delay or not at all.
+    enum class Wait { forever, escapeDelay, none };
+    TerminalInput nextInput(Wait wait);
     void present();
     // One row of the screen (`columns` cells of raw bytes) as it is sent. In
     // colour a blank shows only its background, so its foreground is chosen
@@ -55,7 +56,7 @@ class TerminalConsole : public ScreenConsole {
     // Hands the cells of one row, first to last column, to curses in one call.
     void paintRun(int row, int firstColumn, int lastColumn);
     short pairFor(int foreground, int background);
-    std::string finalScreenText(int colours) const;
+    std::string finalScreenText(int colours, bool terminfoLoaded) const;
 
     bool active_ = false;
     bool startFailed_ = false;

@@ -140,4 +140,23 @@ TEST(EscapeReader, ASequenceCutShortLeavesWhatEndedItForTheNextKey) {
     }
 }
 
+TEST(EscapeReader, AMouseReportIsThreeBytesWhateverCharactersTheyMake) {
+    // Column and row past 95 are bytes above 0x7F: here two of them make one
+    // character, and a byte that makes none counts as one.
+    std::vector<TerminalInput> inputs = characters("[M ");
+    TerminalInput twoBytes = character(U'\u00E9');
+    twoBytes.bytes = 2;
+    inputs.push_back(twoBytes);
+    inputs.push_back(character('1'));
+    Outcome outcome = afterEscape(inputs);
+    EXPECT_FALSE(outcome.after.key.has_value());
+    EXPECT_EQ(outcome.read, 4u) << "the '1' after the report is the next key";
+    inputs = characters("[M");
+    for (int i = 0; i < 3; ++i) inputs.push_back(character(kNotACharacter));
+    inputs.push_back(character('1'));
+    outcome = afterEscape(inputs);
+    EXPECT_FALSE(outcome.after.key.has_value());
+    EXPECT_EQ(outcome.read, 5u);
+}
+
 }  // namespace

@@ -327,6 +327,85 @@ TEST(TerminalRun, WithoutUtf8TheTerminalsLineDrawingDrawsTheFrame) {
     EXPECT_EQ(term.exitStatus(), 0);
 }
 
+TEST(TerminalRun, TheFinalScreenInTheLocalesCharacterSet) {
+    // Without UTF-8 the frame comes in the terminal's line-drawing set (which
+    // tmux shows by its codes l, q, k, x, m, j), or where the terminal has
+    // none, in + - |.
+    struct Case {
+        const char* term;
+        const char* top;  // the start of the top border
+        char corner, side;
+        const char* bottom;
+    } const cases[] = {
+        {"xterm-256color", "lqqqqq QUELM Ver 1.41 qqq", 'k', 'x', "mqqqqqqqq SAVEGAME.WLD qqq"},
+        {"sun", "+----- QUELM Ver 1.41 ---", '+', '|', "+-------- SAVEGAME.WLD ---"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+        TmuxSession term(dir.path(), {"/ASSUME"}, 80, 25, c.term, "C");
+        ASSERT_TRUE(term.waitForText("Saved Game Summary")) << c.term << "\n" << term.text();
+        term.keys({"F10"});
+        EXPECT_EQ(term.exitStatus(), 0) << c.term << "\n" << term.text();
+        auto rows = lines(term.history());
+        std::size_t top = rows.size();
+        for (std::size_t at = 0; at < rows.size(); ++at)
+            if (rows[at].rfind(c.top, 0) == 0) top = at;
+        ASSERT_LE(top + 25, rows.size()) << c.term << "\n" << term.history();
+        EXPECT_EQ(rows[top].size(), 80u) << c.term;
+        EXPECT_EQ(rows[top].back(), c.corner) << c.term;
+        EXPECT_EQ(rows[top + 1].front(), c.side) << c.term;
+        EXPECT_EQ(rows[top + 1].back(), c.side) << c.term;
+        EXPECT_EQ(rows[top + 3].find("Saved Game Summary"), 29u) << c.term << ": " << rows[top + 3];
+        EXPECT_EQ(rows[top + 24].rfind(c.bottom, 0), 0u) << c.term << ": " << rows[top + 24];
+        EXPECT_EQ(rows[top + 25].rfind("exit=", 0) == 0 || rows[top + 25].rfind("quelm:", 0) == 0,
+                  true)
+            << c.term << ": the final screen is the last thing shown";
+    }
+}
+
+TEST(TerminalRun, WithoutColoursTheHighlightAndTheCursorFieldStandOut) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    TmuxSession term(dir.path(), {"/ASSUME"}, 80, 25, "vt100");
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    auto styledRows = [&] { return lines(term.tmux({"capture-pane", "-p", "-e"})); };
+    auto count = [](const std::vector<std::string>& rows, const std::string& part) {
+        int found = 0;
+        for (const std::string& row : rows)
+            for (std::size_t at = row.find(part); at != std::string::npos;
+                 at = row.find(part, at + 1))
+                ++found;
+        return found;
+    };
+    // The highlighted summary line is in reverse video, and only that line.
+    auto rows = styledRows();
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_NE(rows[7].find("\x1b[7m 0     Vega run"), std::string::npos) << rows[7];
+    EXPECT_EQ(count(rows, "\x1b[7m"), 1);
+    term.keys({"Down"});
+    ASSERT_TRUE(term.waitFor([&](const std::string&) {
+        return styledRows()[8].find("\x1b[7m 1     g") != std::string::npos;
+    })) << term.text();
+    // On the pilot display the field under the cursor is underlined, and
+    // only that field.
+    term.keys({"0"});
+    ASSERT_TRUE(term.waitForText("Bronze Star")) << term.text();
+    rows = styledRows();
+    EXPECT_NE(rows[4].find("\x1b[4mVega"), std::string::npos) << rows[4];
+    EXPECT_EQ(count(rows, "\x1b[4m"), 1);
+    term.keys({"Right"});
+    ASSERT_TRUE(term.waitFor([&](const std::string&) {
+        auto now = styledRows();
+        return now[4].find("Bronze Star   \x1b[4m    0") != std::string::npos &&
+               count(now, "\x1b[4m") == 1;
+    })) << term.tmux({"capture-pane", "-p", "-e"});
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitFor(summaryShown));
+    term.keys({"F10"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+}
+
 TEST(TerminalRun, SignalsEndAtOnceWritingNothing) {
     struct Case {
         const char* label;

@@ -244,6 +244,10 @@ TEST(TerminalColours, AttributesOnEachKindOfTerminal) {
         {"mono: blue on black", 0x01, 0, mono(false, true, false)},
         {"mono: white on blue", 0x1F, 0, mono(true, false, false)},
         {"two colours count as none", 0x70, 2, mono(false, false, true)},
+        {"mono: highlighted summary line, white on magenta", 0x5F, 0, mono(true, false, true)},
+        {"mono: field under the cursor, light green on blue", 0x1A, 0, mono(true, true, false)},
+        {"mono: field value, yellow on blue", 0x1E, 0, mono(true, false, false)},
+        {"mono: green on cyan", 0x32, 0, mono(false, true, true)},
     };
     for (const Case& c : cases) EXPECT_EQ(cellLook(c.attr, c.colours), c.look) << c.label;
 }

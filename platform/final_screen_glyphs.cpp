@@ -1,0 +1,75 @@
+#include "platform/final_screen_glyphs.h"
+
+#include <curses.h>
+#include <langinfo.h>
+
+#include <climits>
+#include <clocale>
+#include <cwchar>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/terminal_tables.h"
+
+namespace {
+
+bool present(const char* capability) {
+    return capability != nullptr && capability != reinterpret_cast<char*>(-1) &&
+           *capability != '\0';
+}
+
+}  // namespace
+
+FinalScreenGlyphs::FinalScreenGlyphs(bool terminfoLoaded) {
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+    if (utf8_ || !terminfoLoaded) return;
+    const char* enter = tigetstr("smacs");
+    const char* leave = tigetstr("rmacs");
+    const char* pairs = tigetstr("acsc");
+    if (!present(enter) || !present(leave) || !present(pairs)) return;
+    enter_ = enter;
+    leave_ = leave;
+    // Pairs of a line-drawing code and the character that draws it.
+    for (const char* at = pairs; at[0] != '\0' && at[1] != '\0'; at += 2) {
+        unsigned char code = static_cast<unsigned char>(at[0]);
+        if (code < sizeof drawn_) drawn_[code] = at[1];
+    }
+}
+
+void FinalScreenGlyphs::append(std::string& out, std::uint8_t ch) {
+    if (ch >= 0x20 && ch < 0x7F) {
+        endLineDrawing(out);
+        out += static_cast<char>(ch);
+        return;
+    }
+    char32_t glyph = cp437ToUnicode(ch);
+    if (utf8_) {
+        appendUtf8(out, glyph);
+        return;
+    }
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
+    if (length != static_cast<std::size_t>(-1)) {
+        endLineDrawing(out);
+        out.append(bytes, length);
+        return;
+    }
+    char code = lineDrawingCode(ch);
+    char drawn = code != 0 ? drawn_[static_cast<unsigned char>(code)] : '\0';
+    if (drawn != '\0') {
+        if (!drawing_) out += enter_;
+        drawing_ = true;
+        out += drawn;
+        return;
+    }
+    endLineDrawing(out);
+    out += asciiStandIn(glyph);
+}
+
+void FinalScreenGlyphs::endLineDrawing(std::string& out) {
+    if (!drawing_) return;
+    out += leave_;
+    drawing_ = false;
+}

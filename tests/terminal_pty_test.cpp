@@ -1,0 +1,256 @@
+// The built binary on a pseudo-terminal of the test's own: bytes sent
+// exactly as given and when given, the terminal closed under the editor,
+// and the terminal's settings before the run and after it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "save_builder.h"
+
+namespace {
+
+using fixture::occupy;
+using fixture::TempDir;
+using Clock = std::chrono::steady_clock;
+
+// The settings `stty -g` prints.
+std::string settingsOf(int fd) {
+    termios mode{};
+    if (::tcgetattr(fd, &mode) != 0) return "unreadable";
+    std::string text = std::to_string(mode.c_iflag) + ":" + std::to_string(mode.c_oflag) + ":" +
+                       std::to_string(mode.c_cflag) + ":" + std::to_string(mode.c_lflag);
+    for (cc_t c : mode.c_cc) text += ":" + std::to_string(c);
+    return text;
+}
+
+// The editor on a fresh pseudo-terminal of 80x25, started in `folder`.
+class PtyRun {
+  public:
+    PtyRun(const std::filesystem::path& folder, const char* term = "xterm-256color") {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        settingsBefore_ = settingsOf(slave_);
+        if (::pipe(stop_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(master_);
+            // Its own session, with the terminal as its controlling one, so
+            // that Ctrl-\ and the hang-up reach it as they would from a shell.
+            if (::login_tty(slave_) != 0) ::_exit(126);
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LC_CTYPE");
+            ::setenv("LANG", "C.UTF-8", 1);
+            ::setenv("TERM", term, 1);
+            ::execl(QUELM_BINARY, QUELM_BINARY, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        reader_ = std::thread([this] { readOutput(); });
+        waiter_ = std::thread([this] { awaitExit(); });
+    }
+    ~PtyRun() {
+        stopReading();
+        if (waiter_.joinable()) {
+            if (exitStatus(std::chrono::seconds(0)) < 0) ::kill(pid_, SIGKILL);
+            waiter_.join();
+        }
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+        for (int fd : stop_)
+            if (fd >= 0) ::close(fd);
+    }
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+
+    void send(std::string_view bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Waits until the output from `from` on holds `part`; returns where it
+    // ends, or npos after the timeout.
+    std::size_t waitForOutput(const std::string& part, std::size_t from = 0) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::size_t at = std::string::npos;
+        arrived_.wait_for(lock, std::chrono::seconds(10), [&] {
+            at = output_.find(part, from);
+            return at != std::string::npos;
+        });
+        return at == std::string::npos ? at : at + part.size();
+    }
+    std::string output() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return output_;
+    }
+    // Closes the terminal's master side, as a terminal window closing does.
+    void closeTerminal() {
+        stopReading();
+        ::close(master_);
+        master_ = -1;
+    }
+    // The exit status, 128 + the signal when a signal ended it; -1 after
+    // the timeout.
+    int exitStatus(std::chrono::seconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_for(lock, timeout, [&] { return status_ >= 0; });
+        return status_;
+    }
+    // When the editor ended (after exitStatus has seen it end).
+    Clock::time_point endedAt() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return endedAt_;
+    }
+    const std::string& settingsBefore() const { return settingsBefore_; }
+    std::string settingsNow() const { return settingsOf(slave_); }
+
+  private:
+    void readOutput() {
+        for (;;) {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents != 0) return;
+            char buffer[4096];
+            ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            output_.append(buffer, static_cast<std::size_t>(n));
+            arrived_.notify_all();
+        }
+    }
+    void awaitExit() {
+        int raw = 0;
+        while (::waitpid(pid_, &raw, 0) < 0)
+            if (errno != EINTR) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        endedAt_ = Clock::now();
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        arrived_.notify_all();
+    }
+    void stopReading() {
+        if (!reader_.joinable()) return;
+        if (::write(stop_[1], "x", 1) != 1) return;
+        reader_.join();
+    }
+
+    int master_ = -1, slave_ = -1;
+    int stop_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string settingsBefore_;
+    std::thread reader_, waiter_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string output_;
+    Clock::time_point endedAt_{};
+};
+
+// Game 4's series list is trimmed on load: ESC would write, F10 asks.
+SaveImage changedImage() {
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "Vega run", 0, 3, 1);
+    fixture::addGameTrimmedOnLoad(image);
+    return image;
+}
+
+SaveImage quietImage() {
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "Vega run", 0, 3, 1);
+    return image;
+}
+
+constexpr const char* kSummary = "Saved Game Summary";
+constexpr const char* kQuestion = "Exit?";
+
+TEST(TerminalBytes, SequencesAsNoTmuxSendsThemAreOneKeyOrNothing) {
+    TempDir dir;
+    SaveImage image = changedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    PtyRun run(dir.path());
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    // All in one write, so that nothing but the bytes themselves can part
+    // them: a NUL; bytes that are no UTF-8; Alt+ESC; an X10 mouse report
+    // past column 95, whose bytes are above 0x7F; a CSI with a long run of
+    // parameters; an unknown SS3; focus in. Then F10, which asks.
+    run.send(std::string("\0\xff\xc0\x1b\x1b\x1b[M\x20\xa1\xb1", 11) + "\x1b[" +
+             std::string(300, '1') + "z\x1bOZ\x1b[I\x1b[21~");
+    ASSERT_NE(run.waitForOutput(kQuestion), std::string::npos) << run.output();
+    run.send("y");
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
+// How long a run on the summary of a file without changes takes from the
+// moment `keys` are sent to its end.
+std::chrono::microseconds timeToEnd(std::string_view keys) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    PtyRun run(dir.path());
+    if (run.waitForOutput(kSummary) == std::string::npos) return std::chrono::hours(1);
+    auto sent = Clock::now();
+    run.send(keys);
+    if (run.exitStatus() != 0) return std::chrono::hours(1);
+    return std::chrono::duration_cast<std::chrono::microseconds>(run.endedAt() - sent);
+}
+
+TEST(TerminalBytes, EscAloneAnswersWithinTheEscapeDelay) {
+    // ESC alone and F10 both end such a run at once; ESC may take no more
+    // than 50 ms longer, the wait that tells it from the start of a key's
+    // sequence. The best of three pairs counts, so that a busy machine
+    // cannot fail it.
+    auto best = std::chrono::microseconds::max();
+    for (int attempt = 0; attempt < 3 && best >= std::chrono::milliseconds(50); ++attempt)
+        best = std::min(best, timeToEnd("\x1b") - timeToEnd("\x1b[21~"));
+    EXPECT_LT(best, std::chrono::milliseconds(50)) << best.count() << " us";
+}
+
+TEST(TerminalBytes, CtrlBackslashEndsLikeCtrlCAndGivesTheTerminalBack) {
+    TempDir dir;
+    SaveImage image = changedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    PtyRun run(dir.path());
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    EXPECT_NE(run.settingsNow(), run.settingsBefore()) << "the editor took the terminal over";
+    std::size_t before = run.output().size();
+    run.send("\x1c");
+    EXPECT_EQ(run.exitStatus(), 131);
+    EXPECT_EQ(run.settingsNow(), run.settingsBefore());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+    // The final screen is printed after the end.
+    EXPECT_NE(run.waitForOutput(kSummary, before), std::string::npos) << run.output();
+}
+
+TEST(TerminalBytes, ATerminalClosedAtTheQuestionEndsLikeAHangUp) {
+    TempDir dir;
+    SaveImage image = changedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    PtyRun run(dir.path());
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    run.send("\x1b[21~");
+    ASSERT_NE(run.waitForOutput(kQuestion), std::string::npos) << run.output();
+    run.closeTerminal();
+    EXPECT_EQ(run.exitStatus(), 129);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
+}  // namespace
