@@ -1,7 +1,7 @@
 # Shared by scripts/demo and scripts/test: installs what the build needs.
 
 # Debian packages the build and the tests use.
-QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux libbenchmark-dev
+QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
     nlohmann-json3-dev)
 
 ensure_packages() {

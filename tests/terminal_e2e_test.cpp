@@ -563,6 +563,31 @@ TEST_P(KeysOnEachTerminal, EachKeyPressIsOneDosKeyOrNothing) {
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
 }
 
+TEST(TerminalRun, KeypadAndHomeEndUnderGnuScreen) {
+    // GNU screen between the terminal and the editor passes the keypad's
+    // application mode on and sends the keys in its own forms.
+    TempDir dir, screenDir;
+    SaveImage image = quietImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(
+        dir.path(),
+        {"SCREENDIR=" + screenDir.path().string(), "screen", "-c", "/dev/null", QUELM_BINARY}, 80,
+        26, "tmux-256color", "C.UTF-8", "/usr/bin/env");
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.keys({"KP2"});
+    ASSERT_TRUE(term.waitForText("Game              2      Far side")) << term.text();
+    term.keys({"Right", "Home", "End", "M-a", "KP+", "KP*"});
+    ASSERT_TRUE(term.waitForText("Bronze Star      11")) << term.text();
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    SaveImage expected = image;
+    expected.slot(2).set(Slot::bronzeStars, 11);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
+}
+
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnEachTerminal,
                          ::testing::Values("xterm-256color", "screen-256color", "tmux-256color",
                                            "linux"),
