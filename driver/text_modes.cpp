@@ -612,7 +612,7 @@ void checkSlot(SlotView slot, int game, std::vector<std::string>& out) {
                           std::to_string(table->second) + "); the screens show " +
                           labelOf(slot, f).get<std::string>());
         } else if (f.field->table == FieldTable::AceStatus && campaign != 2 &&
-                   plainLabel(aceStatusText(campaign, value)).rfind("Code", 0) == 0) {
+                   aceStatusLabel(campaign, value) == nullptr) {
             report(f, "an ace status without a label (1, 9, 10, 32, 33, 41); shown as Code");
         } else if (f.field->table == FieldTable::NavType && (value < 0 || value > 4)) {
             report(f, "a navigation entry type without a label (0 to 4); shown as Code");

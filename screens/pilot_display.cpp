@@ -40,10 +40,15 @@ constexpr int kRosterSections[] = {3, 4, 5, 6, 7, 8};
 
 }  // namespace
 
-std::string aceStatusText(int campaign, int value) {
+const char* aceStatusLabel(int campaign, int value) {
     if (campaign != 2)
         for (const AceLabel& label : kAceLabels)
             if (label.value == value) return label.text;
+    return nullptr;
+}
+
+std::string aceStatusText(int campaign, int value) {
+    if (const char* label = aceStatusLabel(campaign, value)) return label;
     char text[16];
     std::snprintf(text, sizeof text, "Code %3d", value);
     return text;

@@ -9,8 +9,10 @@
 #include "runstate/run_state.h"
 #include "screens/pilot_fields.h"
 
-// The 8-column text of an ace status: its label outside campaign 2, else
-// "Code" and the value.
+// The 8-column label of an ace status; nullptr in campaign 2 and for a
+// value without one.
+const char* aceStatusLabel(int campaign, int value);
+// The 8-column text of an ace status: its label, else "Code" and the value.
 std::string aceStatusText(int campaign, int value);
 
 // Draws the whole display of `game`, then the field (section, row) highlighted.
