@@ -13,27 +13,80 @@ std::int16_t findFirstCampaign(const SaveImage& image) {
     return 100;
 }
 
-void saveChanges(RunState& state, Console& con, FileAccess& files) {
-    if (state.fieldsChanged == 0 && state.seriesChanged == 0) return;
-    if (!writeSaveFiles(files, state.savePath, state.backupPath, state.pristineImage,
-                        state.workImage))
-        fatalError(con, "Unable to save changes");
-    state.filesWritten = true;
+namespace {
+
+const char* const kNotDurable = ", but a crash may still undo that: its folder could not be synced";
+
+// What each file holds after a save that did not complete, as lines for
+// standard error, so that nobody makes the edits a second time or trusts a
+// backup that is not there.
+void noteFileStates(RunState& state, const SaveReport& report) {
+    auto& notes = state.afterRunNotes;
+    const std::string& save = state.savePath;
+    const std::string& backup = state.backupPath;
+    notes.push_back("quelm: the save failed: " + report.reason);
+    const std::string before = save + " as it was before this save";
+    if (backup != save) {
+        if (report.backup == FileState::AsBefore)
+            notes.push_back("quelm: " + backup + " is as it was");
+        else
+            notes.push_back("quelm: " + backup + " holds " + before +
+                            (report.backup == FileState::NotDurable ? kNotDurable : ""));
+    }
+    if (report.save != FileState::AsBefore)
+        notes.push_back("quelm: " + save + " holds the edits" +
+                        (report.save == FileState::NotDurable ? kNotDurable : ""));
+    else if (backup == save && report.backup != FileState::AsBefore)
+        notes.push_back("quelm: " + save + " holds the data as it was before this save" +
+                        (report.backup == FileState::NotDurable ? kNotDurable : "") +
+                        "; the edits are not in it");
+    else
+        notes.push_back("quelm: " + save + " is as it was: the edits are not in it");
+}
+
+}  // namespace
+
+bool saveChanges(RunState& state, Console& con, FileAccess& files) {
+    if (state.fieldsChanged == 0 && state.seriesChanged == 0) return true;
+    // What the save file must still hold, and what goes to the backup: the
+    // file as read, or as found on disk once the user chose to overwrite it.
+    std::vector<std::uint8_t> onDisk(
+        state.pristineImage.bytes.begin(),
+        state.pristineImage.bytes.begin() + static_cast<std::ptrdiff_t>(state.pristineLength));
+    SaveImage backup = state.pristineImage;
+    for (;;) {
+        SaveReport report = writeSaveFiles(files, state.savePath, state.backupPath, onDisk, backup,
+                                           state.workImage);
+        if (report.outcome == SaveOutcome::NotSaved) {
+            noteFileStates(state, report);
+            fatalError(con, "Unable to save changes");
+        }
+        if (report.outcome == SaveOutcome::Saved) state.filesWritten = true;
+        // A signal that came during the save ends the run now that both
+        // files are in a known state, as it would have at any key.
+        if (report.heldSignal != 0) throw FatalExit::bySignal(report.heldSignal);
+        if (report.outcome == SaveOutcome::Saved) return true;
+        if (!confirmOverwrite(con)) return false;
+        onDisk = std::move(report.found);
+        backup = imageOfBytes(onDisk);
+    }
 }
 
 int runMainSequence(RunState& state, Console& con, FileAccess& files,
                     const std::vector<std::string>& words) {
     con.clearWindow();
     parseCommandLine(state, con, words);
-    if (!loadSaveFile(files, state.savePath, state.workImage, state.pristineImage))
-        fatalError(con, "Unable to open %s", state.savePath.c_str());
+    std::optional<std::size_t> length =
+        loadSaveFile(files, state.savePath, state.workImage, state.pristineImage);
+    if (!length) fatalError(con, "Unable to open %s", state.savePath.c_str());
+    state.pristineLength = *length;
     // A first occupied game that stores campaign 100 is refused like an
     // all-empty file: the test is on the value, as it always was.
     if (findFirstCampaign(state.workImage) == 100) fatalError(con, "Game save file is empty");
     drawFrame(state, con);
     state.fieldsChanged = 0;
     state.seriesChanged = normaliseSeriesLists(state.workImage) ? 1 : 0;
-    if (runSummary(state, con) == SummaryExit::SaveAndLeave) saveChanges(state, con, files);
+    runSummary(state, con, [&] { return saveChanges(state, con, files); });
     con.window(1, 1, 80, 25);
     con.gotoXY(1, 25);
     return 0;

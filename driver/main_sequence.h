@@ -14,8 +14,11 @@
 std::int16_t findFirstCampaign(const SaveImage& image);
 
 // On ESC: when anything changed, writes the backup and then the save file
-// and sets filesWritten, or ends the run with "Unable to save changes".
-void saveChanges(RunState& state, Console& con, FileAccess& files);
+// and sets filesWritten, or ends the run with "Unable to save changes". When
+// the save file was changed on disk since it was read, asks first; returns
+// false when the user said no and nothing was written, true when the run
+// may end.
+bool saveChanges(RunState& state, Console& con, FileAccess& files);
 
 // Runs the editor from the command line (`words`, the program's name first)
 // to its end and returns exit status 0; a fatal error throws FatalExit.

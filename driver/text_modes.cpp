@@ -802,7 +802,7 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
     if (args.empty() || args.size() > 2) return usage(err, "quelm --import JSON [SAVE]");
     const std::string& jsonPath = args[0];
     std::vector<std::uint8_t> text(kMaxDocument + 1);
-    std::optional<std::size_t> length = files.readFile(jsonPath, text.data(), text.size());
+    std::optional<std::size_t> length = files.readDocument(jsonPath, text.data(), text.size());
     if (!length) {
         err << "quelm: Unable to open " << jsonPath << "\n";
         return kTextModeTrouble;
@@ -813,7 +813,8 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
     }
     const SavePaths paths = pathsOf(std::vector<std::string>(args.begin() + 1, args.end()));
     SaveImage asRead, pristine;
-    if (!loadSaveFile(files, paths.savePath, asRead, pristine)) {
+    std::optional<std::size_t> saveLength = loadSaveFile(files, paths.savePath, asRead, pristine);
+    if (!saveLength) {
         err << "quelm: Unable to open " << paths.savePath << "\n";
         return kTextModeTrouble;
     }
@@ -829,14 +830,22 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
         out << paths.savePath << ": no change; nothing written\n";
         return 0;
     }
-    // As ESC saves: the file as read to the backup, then the edited data.
-    if (!writeSaveFiles(files, paths.savePath, paths.backupPath, pristine, patch.patched)) {
-        err << "quelm: Unable to save changes\n";
+    // As ESC saves: the file as read to the backup, then the edited data,
+    // provided nobody wrote the file since it was read here.
+    SaveReport report = writeSaveFiles(
+        files, paths.savePath, paths.backupPath,
+        std::span<const std::uint8_t>(pristine.bytes.data(), *saveLength), pristine, patch.patched);
+    if (report.outcome == SaveOutcome::ChangedOnDisk) {
+        err << "quelm: " << paths.savePath << " changed since it was read; nothing written\n";
+        return kTextModeTrouble;
+    }
+    if (report.outcome == SaveOutcome::NotSaved) {
+        err << "quelm: Unable to save changes: " << report.reason << "\n";
         return kTextModeTrouble;
     }
     for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
     out << paths.savePath << ": saved; the file as read is in " << paths.backupPath << "\n";
-    return 0;
+    return report.heldSignal != 0 ? 128 + report.heldSignal : 0;
 }
 
 int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,

@@ -241,7 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkChangedBytes(state);
 
     const bool changed = state.fieldsChanged != 0 || state.seriesChanged != 0;
-    if (!changed) require(files.writes.empty(), "nothing is written when nothing changed");
+    if (!changed)
+        require(files.saves == 0 && files.writes.empty(),
+                "nothing is written when nothing changed");
     if (!files.writes.empty()) {
         require(loaded, "only a loaded file is saved");
         const std::vector<std::uint8_t> pristine(state.pristineImage.bytes.begin(),
@@ -250,21 +252,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              state.workImage.bytes.end());
         require(files.writes[0].path == names.backupPath && files.writes[0].data == pristine,
                 "the backup, the file as read, is written first");
-        if (files.refuse == names.backupPath)
-            require(files.writes.size() == 1, "a refused backup stops the save");
-        else
-            require(files.writes.size() == 2 && files.writes[1].path == names.savePath &&
-                        files.writes[1].data == work,
-                    "then the edited data to the save file");
+        require(files.writes.size() == 2 && files.writes[1].path == names.savePath &&
+                    files.writes[1].data == work,
+                "then the edited data to the save file");
     }
-    if (!files.refuse.empty() && !files.writes.empty()) {
+    if (!files.refuse.empty() && files.saves > 0) {
+        require(files.writes.empty(), "a refused save writes neither file");
         require(status == 1, "a refused write is a fatal end");
         require(fixture::windowText(con.screen()).find("FATAL ERROR:  Unable to save changes") !=
                     std::string::npos,
                 "a refused write is reported");
-        if (names.savePath != names.backupPath)
-            require(files.files[names.savePath] == before.at(names.savePath),
-                    "a failed save leaves the save file as it was");
+        require(files.files == before, "a refused save leaves every file as it was");
     }
     if (status == 0) {
         const ScreenBuffer& s = con.screen();

@@ -4,6 +4,7 @@
 // driver, so both can name it without the screens knowing the driver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@
 struct RunState {
     SaveImage workImage;      // the data being edited, written to savePath
     SaveImage pristineImage;  // the data as read, before normalisation; written to backupPath
-    std::string savePath;     // upper case, as named on the command line
+    std::size_t pristineLength = 0;  // how many bytes of pristineImage came from the file
+    std::string savePath;            // upper case, as named on the command line
     std::string backupPath;
     std::int16_t assumeVideo = 0;    // ASSUME: draw without probing the display
     std::int16_t fieldsChanged = 0;  // a field edit changed a value

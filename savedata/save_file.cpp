@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
-bool loadSaveFile(FileAccess& files, const std::string& savePath, SaveImage& work,
-                  SaveImage& pristine) {
+std::optional<std::size_t> loadSaveFile(FileAccess& files, const std::string& savePath,
+                                        SaveImage& work, SaveImage& pristine) {
     work.bytes.fill(0);
-    if (!files.readFile(savePath, work.bytes.data(), work.bytes.size())) return false;
+    std::optional<std::size_t> length =
+        files.readFile(savePath, work.bytes.data(), work.bytes.size());
+    if (!length) return std::nullopt;
     pristine = work;
-    return true;
+    return length;
+}
+
+SaveImage imageOfBytes(std::span<const std::uint8_t> bytes) {
+    SaveImage image;
+    image.bytes.fill(0);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), image.bytes.size()), image.bytes.begin());
+    return image;
 }
 
 bool normaliseSeriesLists(SaveImage& image) {
@@ -47,8 +56,15 @@ void clearSeriesList(GameSlot slot) {
     slot.set(Slot::seriesCount, 0);
 }
 
-bool writeSaveFiles(FileAccess& files, const std::string& savePath, const std::string& backupPath,
-                    const SaveImage& pristine, const SaveImage& work) {
-    if (!files.replaceFile(backupPath, pristine.bytes.data(), pristine.bytes.size())) return false;
-    return files.replaceFile(savePath, work.bytes.data(), work.bytes.size());
+SaveReport writeSaveFiles(FileAccess& files, const std::string& savePath,
+                          const std::string& backupPath, std::span<const std::uint8_t> asRead,
+                          const SaveImage& backup, const SaveImage& work) {
+    SaveRequest request;
+    request.savePath = savePath;
+    request.backupPath = backupPath;
+    request.expected = asRead;
+    request.readCapacity = kImageSize;
+    request.backupData = backup.bytes;
+    request.saveData = work.bytes;
+    return files.saveFiles(request);
 }

@@ -2,16 +2,23 @@
 // each game's series list. Failures are returned; the caller reports them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "platform/file_access.h"
 #include "savedata/save_image.h"
 
 // Reads the first 6624 bytes of the file into `work` (a shorter file leaves
-// the rest zero) and copies them into `pristine`. False when the file cannot
-// be opened or read.
-bool loadSaveFile(FileAccess& files, const std::string& savePath, SaveImage& work,
-                  SaveImage& pristine);
+// the rest zero) and copies them into `pristine`. Returns how many bytes the
+// file gave, or nothing when it cannot be opened or read.
+std::optional<std::size_t> loadSaveFile(FileAccess& files, const std::string& savePath,
+                                        SaveImage& work, SaveImage& pristine);
+
+// The image that the load makes of a file's first bytes: zero-filled after them.
+SaveImage imageOfBytes(std::span<const std::uint8_t> bytes);
 
 // Trims the series list of every occupied slot so that it starts at its last
 // entry equal to 1 after position 0, and empties it when the game is in
@@ -23,8 +30,10 @@ bool normaliseSeriesLists(SaveImage& image);
 // when the stored count is above 8) become 0, and the count 0.
 void clearSeriesList(GameSlot slot);
 
-// Writes `pristine` to the backup file and then `work` to the save file, each
-// replaced whole. The backup is safely in place before the save file is
-// touched. False at the first step that fails.
-bool writeSaveFiles(FileAccess& files, const std::string& savePath, const std::string& backupPath,
-                    const SaveImage& pristine, const SaveImage& work);
+// Writes `backup` to the backup file and then `work` to the save file, each
+// replaced whole, provided the save file still gives `asRead` (its first
+// bytes as the load read them). The backup is safely in place before the
+// save file is touched, and nothing is written when a check refuses.
+SaveReport writeSaveFiles(FileAccess& files, const std::string& savePath,
+                          const std::string& backupPath, std::span<const std::uint8_t> asRead,
+                          const SaveImage& backup, const SaveImage& work);

@@ -1,5 +1,7 @@
 #include "screens/frame_summary.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "console/console_io.h"
@@ -68,18 +70,29 @@ bool anythingChanged(const RunState& state) {
     return state.fieldsChanged != 0 || state.seriesChanged != 0;
 }
 
-// F10: true when the user may leave without saving.
-bool confirmQuit(Console& con) {
+// A question on row 21 of the summary, light green on blue, wiped out
+// afterwards whatever the answer: 30 blanks, or as many as the question has.
+bool askOnQuestionLine(Console& con, const char* question) {
     con.gotoXY(25, 21);
     con.textBackground(Colour::kBlue);
     con.textColor(Colour::kLightGreen);
-    int yes = askYesNo(con, "Changes will be lost, Exit?");
+    int yes = askYesNo(con, question);
     con.gotoXY(25, 21);
-    conPrintf(con, "%s", repeat(' ', 30).c_str());
+    conPrintf(con, "%s",
+              repeat(' ', std::max(30, static_cast<int>(std::strlen(question)))).c_str());
     return yes != 0;
 }
 
+// F10: true when the user may leave without saving.
+bool confirmQuit(Console& con) {
+    return askOnQuestionLine(con, "Changes will be lost, Exit?");
+}
+
 }  // namespace
+
+bool confirmOverwrite(Console& con) {
+    return askOnQuestionLine(con, "File changed since read, overwrite?");
+}
 
 std::string framePathLabel(const std::string& savePath) {
     constexpr std::size_t kFits = 39, kTail = 36;
@@ -137,7 +150,7 @@ void drawSummary(const RunState& state, Console& con) {
     for (const char* line : kHelpLines) conPrintf(con, "%s", line);
 }
 
-SummaryExit runSummary(RunState& state, Console& con) {
+SummaryExit runSummary(RunState& state, Console& con, const std::function<bool()>& save) {
     int current = 0;
     drawSummary(state, con);
     drawSummaryLine(state, con, current, Colour::kMagenta);
@@ -164,7 +177,8 @@ SummaryExit runSummary(RunState& state, Console& con) {
                 if (!anythingChanged(state) || confirmQuit(con)) return SummaryExit::Quit;
                 break;
             case SummaryAction::SaveAndLeave:
-                return SummaryExit::SaveAndLeave;
+                if (!save || save()) return SummaryExit::SaveAndLeave;
+                break;
         }
     }
 }

@@ -2,6 +2,7 @@
 // editor's home screen: one line per game, a highlight, and the keys.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -16,12 +17,18 @@ void drawFrame(const RunState& state, Console& con);
 std::string framePathLabel(const std::string& savePath);
 
 enum class SummaryExit {
-    SaveAndLeave,  // ESC: the caller saves when something changed
+    SaveAndLeave,  // ESC, once `save` has agreed
     Quit,          // F10, confirmed when something changed: nothing is written
 };
 
-// The summary's key loop; returns when the user leaves.
-SummaryExit runSummary(RunState& state, Console& con);
+// The summary's key loop; returns when the user leaves. ESC calls `save`
+// (when given), which saves when something changed and returns whether the
+// run may end; false goes on with the same game highlighted.
+SummaryExit runSummary(RunState& state, Console& con, const std::function<bool()>& save = {});
+
+// Asked on ESC when the save file on disk is no longer what was read, in the
+// place and colours of the F10 question: true for yes.
+bool confirmOverwrite(Console& con);
 // Clears the inner window and draws the whole summary, no line highlighted.
 void drawSummary(const RunState& state, Console& con);
 // Draws one game's summary line on the given background colour.

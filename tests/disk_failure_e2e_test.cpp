@@ -20,15 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::TempDir;
 
-// Permission bits stop a write only for a user who is not root; a test that
-// runs as root makes its runs as the unprivileged user "nobody".
-constexpr uid_t kNobody = 65534;
-
-bool dropPrivileges() {
-    if (::geteuid() != 0) return true;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-}
-
 // The inner window's text, rows joined, from the headless dump, so that a
 // report wrapped at the window's edge reads whole.
 std::string windowText(const std::string& dump) {
@@ -64,13 +55,12 @@ void expectRefusedSave(const fixture::ProgramRun& run, const std::string& label)
         << run.output;
 }
 
-TEST(DiskFailure, PermissionsAsAnOrdinaryUser) {
+TEST(DiskFailure, PermissionsAsAnOrdinaryUserRefuseBeforeAnythingIsWritten) {
     struct Case {
         const char* label;
         fs::perms folder;
         fs::perms save;
         std::optional<fs::perms> oldBackup;  // a backup file from an earlier save
-        bool backupWritten;                  // the backup step completes before the refusal
     };
     using P = fs::perms;
     const P rw = P::owner_read | P::owner_write | P::group_read | P::others_read;
@@ -79,12 +69,14 @@ TEST(DiskFailure, PermissionsAsAnOrdinaryUser) {
     const P closedFolder =
         P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
     const Case cases[] = {
-        {"folder without write permission", closedFolder, rw, std::nullopt, false},
-        {"read-only save file", openFolder, ro, std::nullopt, true},
-        {"read-only backup file", openFolder, rw, ro, false},
+        {"folder without write permission", closedFolder, rw, std::nullopt},
+        {"read-only save file", openFolder, ro, std::nullopt},
+        {"read-only save file and an old backup", openFolder, ro, rw},
+        {"read-only backup file", openFolder, rw, ro},
     };
     const SaveImage image = trimmedOnLoad();
     const std::vector<std::uint8_t> oldBackup(kImageSize, 0x42);
+    fixture::ReachableBinary binary;
     for (const Case& c : cases) {
         TempDir dir;
         fixture::writeImage(dir / "SAVEGAME.WLD", image);
@@ -93,12 +85,17 @@ TEST(DiskFailure, PermissionsAsAnOrdinaryUser) {
         if (c.oldBackup) {
             fixture::writeFile(dir / "SAVEGAME.WBK", oldBackup);
             fs::permissions(dir / "SAVEGAME.WBK", *c.oldBackup);
-        }
-        if (c.oldBackup || c.backupWritten)
             expectedEntries.insert(expectedEntries.begin(), "SAVEGAME.WBK");
+        }
+        if (::geteuid() == 0) {
+            for (const std::string& name : expectedEntries)
+                ASSERT_EQ(::chown((dir / name).c_str(), fixture::kNobody, fixture::kNobody), 0);
+        }
         fs::permissions(dir.path(), c.folder);
 
-        auto run = fixture::runQuelmWith(dir.path(), {}, kEsc, dropPrivileges);
+        auto run = fixture::runQuelmWith(
+            dir.path(), {}, kEsc, [] { return fixture::becomeUser(fixture::kNobody); },
+            binary.path());
         if (run.status == fixture::kChildSetupFailed)
             GTEST_SKIP()
                 << "cannot run as an unprivileged user here, and root writes regardless of "
@@ -106,11 +103,10 @@ TEST(DiskFailure, PermissionsAsAnOrdinaryUser) {
         expectRefusedSave(run, c.label);
         EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.label;
         if (c.oldBackup) {
-            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), oldBackup) << c.label;
-        } else if (c.backupWritten) {
-            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image)) << c.label;
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), oldBackup)
+                << c.label << ": the old backup is kept byte for byte";
         }
-        EXPECT_EQ(dir.entries(), expectedEntries) << c.label << ": no temporary file is left";
+        EXPECT_EQ(dir.entries(), expectedEntries) << c.label << ": nothing created";
     }
 }
 

@@ -1,7 +1,12 @@
 #include "platform/file_access.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "save_builder.h"
 
@@ -10,9 +15,35 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::TempDir;
 
+constexpr uid_t kNobody = 65534;
+
 std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t value) {
     return std::vector<std::uint8_t>(n, value);
 }
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// A save of `save` (expected to still hold `asRead`) with its backup `backup`.
+struct SaveCase {
+    std::vector<std::uint8_t> asRead = bytes(6624, 1);
+    std::vector<std::uint8_t> backupData = bytes(6624, 1);
+    std::vector<std::uint8_t> saveData = bytes(6624, 2);
+
+    SaveReport run(PosixFileAccess& files, const fs::path& save, const fs::path& backup) const {
+        SaveRequest request;
+        request.savePath = save.string();
+        request.backupPath = backup.string();
+        request.expected = asRead;
+        request.readCapacity = 6624;
+        request.backupData = backupData;
+        request.saveData = saveData;
+        return files.saveFiles(request);
+    }
+};
 
 TEST(ResolveDosPath, MatchesComponentsIgnoringCaseExactFirst) {
     TempDir dir;
@@ -32,66 +63,226 @@ TEST(ResolveDosPath, MatchesComponentsIgnoringCaseExactFirst) {
     EXPECT_EQ(resolveDosPath("SAVEGAME.WLD").find('/'), std::string::npos);
 }
 
-TEST(PosixFileAccess, ReadsAtMostCapacityAndRefusesWhatCannotBeRead) {
+TEST(PosixFileAccess, ReadsAtMostCapacityOfRegularFilesOnly) {
     TempDir dir;
     fixture::writeFile(dir / "a.wld", bytes(10, 7));
+    fs::create_symlink("a.wld", dir / "link.wld");
     fs::create_directory(dir / "folder.wld");
+    ASSERT_EQ(::mkfifo((dir / "fifo.wld").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "device.wld");
     PosixFileAccess files;
     std::uint8_t into[4] = {};
     EXPECT_EQ(files.readFile((dir / "A.WLD").string(), into, 4), 4u);
     EXPECT_EQ(into[3], 7);
-    EXPECT_EQ(files.readFile((dir / "missing").string(), into, 4), std::nullopt);
-    EXPECT_EQ(files.readFile((dir / "folder.wld").string(), into, 4), std::nullopt);
+    EXPECT_EQ(files.readFile((dir / "link.wld").string(), into, 4), 4u) << "links are followed";
+    // A FIFO would block the open, a device gives what it likes: neither is a save file.
+    for (const char* name : {"missing", "folder.wld", "fifo.wld", "device.wld"})
+        EXPECT_EQ(files.readFile((dir / name).string(), into, 4), std::nullopt) << name;
 }
 
-TEST(PosixFileAccess, ReplaceKeepsModeFollowsLinksAndLeavesNoTemporaryFile) {
+TEST(PosixFileAccess, SaveKeepsOwnerAndBitsAndFollowsLinksTheKernelFollows) {
     TempDir dir;
-    fs::path target = dir / "real.wld";
-    fixture::writeFile(target, bytes(5, 1));
-    ::chmod(target.c_str(), 0640);
-    fs::create_symlink("real.wld", dir / "link.wld");
+    const fs::path save = dir / "real.wld", oldBackup = dir / "old.wbk";
+    SaveCase c;
+    fixture::writeFile(save, c.asRead);
+    ::chmod(save.c_str(), 0640);
+    fixture::writeFile(oldBackup, bytes(6624, 9));
+    ::chmod(oldBackup.c_str(), 0604);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(save.c_str(), kNobody, kNobody), 0);
+    }
+    fs::create_symlink("old.wbk", dir / "link.wbk");
     PosixFileAccess files;
-    auto data = bytes(6624, 9);
 
-    ASSERT_TRUE(files.replaceFile((dir / "link.wld").string(), data.data(), data.size()));
-    EXPECT_TRUE(fs::is_symlink(dir / "link.wld"));
-    EXPECT_EQ(fixture::readFile(target), data);
-    struct stat st;
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.wld", "real.wld"}));
+    SaveReport report = c.run(files, save, dir / "link.wbk");
+    ASSERT_EQ(report.outcome, SaveOutcome::Saved) << report.reason;
+    EXPECT_EQ(report.heldSignal, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.wbk")) << "the link stays, its target is replaced";
+    EXPECT_EQ(fixture::readFile(oldBackup), c.backupData);
+    EXPECT_EQ(fixture::readFile(save), c.saveData);
+    EXPECT_EQ(modeOf(save), 0640u);
+    EXPECT_EQ(modeOf(oldBackup), 0600u) << "never readable by more than the save file";
+    if (root) {
+        struct stat st {};
+        ::stat(save.c_str(), &st);
+        EXPECT_EQ(st.st_uid, kNobody) << "the owner is kept";
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.wbk", "old.wbk", "real.wld"}));
 
-    // A new file is created under its name as given.
-    ASSERT_TRUE(files.replaceFile((dir / "NEW.WBK").string(), data.data(), data.size()));
-    EXPECT_EQ(fixture::readFile(dir / "NEW.WBK"), data);
+    // A new backup of a 0600 file is 0600; a missing save file is created.
+    TempDir other;
+    fixture::writeFile(other / "S.WLD", c.asRead);
+    ::chmod((other / "S.WLD").c_str(), 0600);
+    ASSERT_EQ(c.run(files, other / "S.WLD", other / "S.WBK").outcome, SaveOutcome::Saved);
+    EXPECT_EQ(modeOf(other / "S.WBK"), 0600u);
+    fs::remove(other / "S.WLD");
+    ASSERT_EQ(c.run(files, other / "S.WLD", other / "S.WBK").outcome, SaveOutcome::Saved);
+    EXPECT_EQ(fixture::readFile(other / "S.WLD"), c.saveData);
 }
 
-TEST(PosixFileAccess, EveryFailingStepLeavesTheOldFileWholeAndNoTemporary) {
-    const FileStep steps[] = {FileStep::CreateTemp, FileStep::ShortWrite, FileStep::WriteError,
-                              FileStep::Sync,       FileStep::Close,      FileStep::Rename};
-    for (FileStep step : steps) {
+TEST(PosixFileAccess, EveryFailingStepLeavesWhatTheReportSaysAndNoTemporary) {
+    struct Case {
+        FileStep step;
+        const char* target;
+        FileState backup, save;
+    } const cases[] = {
+        {FileStep::Lock, "s.wld", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::CreateTemp, "b.wbk", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::SetOwner, "s.wld", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::SetMode, "b.wbk", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::ShortWrite, "s.wld", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::WriteError, "b.wbk", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::Sync, "s.wld", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::Place, "b.wbk", FileState::AsBefore, FileState::AsBefore},
+        {FileStep::SyncFolder, "b.wbk", FileState::NotDurable, FileState::AsBefore},
+        {FileStep::Place, "s.wld", FileState::Replaced, FileState::AsBefore},
+        {FileStep::SyncFolder, "s.wld", FileState::Replaced, FileState::NotDurable},
+    };
+    SaveCase c;
+    const auto oldBackup = bytes(6624, 5);
+    for (const Case& k : cases) {
+        const std::string label = std::to_string(int(k.step)) + " on " + k.target;
         TempDir dir;
-        fs::path target = dir / "save.wld";
-        auto old = bytes(6624, 1);
-        fixture::writeFile(target, old);
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        fixture::writeFile(dir / "b.wbk", oldBackup);
+        // The owner step is only taken when the owner differs.
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown((dir / "s.wld").c_str(), kNobody, kNobody), 0);
+        }
         PosixFileAccess files;
-        files.failStep = [step](FileStep at, const std::string&) { return at == step; };
-        auto data = bytes(6624, 2);
-        EXPECT_FALSE(files.replaceFile(target.string(), data.data(), data.size()))
-            << "step " << int(step);
-        EXPECT_EQ(fixture::readFile(target), old) << "step " << int(step);
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"save.wld"}) << "step " << int(step);
+        bool asked = false;
+        files.failStep = [&](FileStep step, const std::string& target) {
+            bool hit = step == k.step && target.ends_with(k.target);
+            asked = asked || hit;
+            return hit;
+        };
+        SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+        if (k.step == FileStep::SetOwner && !asked) continue;  // not root: the owner is ours
+        EXPECT_EQ(report.outcome, SaveOutcome::NotSaved) << label;
+        EXPECT_FALSE(report.reason.empty()) << label;
+        EXPECT_EQ(report.backup, k.backup) << label;
+        EXPECT_EQ(report.save, k.save) << label;
+        EXPECT_EQ(fixture::readFile(dir / "b.wbk"),
+                  k.backup == FileState::AsBefore ? oldBackup : c.backupData)
+            << label;
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"),
+                  k.save == FileState::AsBefore ? c.asRead : c.saveData)
+            << label;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.wbk", "s.wld"}))
+            << label << ": no temporary file is left";
     }
 }
 
-TEST(PosixFileAccess, AFolderWhereTheFileMustGoIsAFailure) {
+TEST(PosixFileAccess, RefusalsComeBeforeAnythingIsWritten) {
+    struct Case {
+        const char* label;
+        std::function<void(const TempDir&)> make;  // sets up b.wbk
+    } const cases[] = {
+        {"folder at the backup path", [](const TempDir& d) { fs::create_directory(d / "b.wbk"); }},
+        {"FIFO at the backup path",
+         [](const TempDir& d) { ::mkfifo((d / "b.wbk").c_str(), 0600); }},
+        {"device behind a link",
+         [](const TempDir& d) { fs::create_symlink("/dev/null", d / "b.wbk"); }},
+        {"backup in a missing folder",
+         [](const TempDir& d) { fs::create_symlink("nowhere/b.wbk", d / "b.wbk"); }},
+    };
+    SaveCase c;
+    for (const Case& k : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        k.make(dir);
+        auto before = dir.entries();
+        PosixFileAccess files;
+        SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+        EXPECT_EQ(report.outcome, SaveOutcome::NotSaved) << k.label;
+        EXPECT_EQ(report.backup, FileState::AsBefore) << k.label;
+        EXPECT_EQ(report.save, FileState::AsBefore) << k.label;
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"), c.asRead) << k.label;
+        EXPECT_EQ(dir.entries(), before) << k.label;
+    }
+    // The save file itself changed into something else.
     TempDir dir;
-    fs::create_directory(dir / "save.wld");
+    fs::create_directory(dir / "s.wld");
     PosixFileAccess files;
-    auto data = bytes(10, 2);
-    EXPECT_FALSE(files.replaceFile((dir / "save.wld").string(), data.data(), data.size()));
-    EXPECT_TRUE(fs::is_directory(dir / "save.wld"));
-    EXPECT_FALSE(files.replaceFile((dir / "nofolder/x.wld").string(), data.data(), data.size()));
+    EXPECT_EQ(c.run(files, dir / "s.wld", dir / "b.wbk").outcome, SaveOutcome::NotSaved);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"s.wld"});
+}
+
+TEST(PosixFileAccess, AFileChangedSinceReadIsReportedAndNotWritten) {
+    TempDir dir;
+    SaveCase c;
+    const auto newer = bytes(6624, 8);
+    fixture::writeFile(dir / "s.wld", newer);
+    fixture::writeFile(dir / "b.wbk", bytes(6624, 5));
+    PosixFileAccess files;
+    SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+    EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk);
+    EXPECT_EQ(report.found, newer);
+    EXPECT_EQ(fixture::readFile(dir / "s.wld"), newer);
+    EXPECT_EQ(fixture::readFile(dir / "b.wbk"), bytes(6624, 5));
+    // Longer than what is read counts as unchanged when the bytes read agree.
+    auto longer = c.asRead;
+    longer.push_back(0);
+    fixture::writeFile(dir / "s.wld", longer);
+    EXPECT_EQ(c.run(files, dir / "s.wld", dir / "b.wbk").outcome, SaveOutcome::Saved);
+}
+
+TEST(PosixFileAccess, LeftoversOfAKilledSaveAreRemovedByTheNextOnly) {
+    EXPECT_TRUE(isLeftoverTempName(".s.wld.quelm-Ab3xY9", "s.wld"));
+    EXPECT_FALSE(isLeftoverTempName(".s.wld.quelm-Ab3xY", "s.wld"));
+    EXPECT_FALSE(isLeftoverTempName(".s.wld.quelm-Ab3x.9", "s.wld"));
+    EXPECT_FALSE(isLeftoverTempName("s.wld.quelm-Ab3xY9", "s.wld"));
+    EXPECT_FALSE(isLeftoverTempName(".t.wld.quelm-Ab3xY9", "s.wld"));
+
+    TempDir dir;
+    SaveCase c;
+    fixture::writeFile(dir / "s.wld", c.asRead);
+    for (const char* name :
+         {".s.wld.quelm-Ab3xY9", ".b.wbk.quelm-000000", ".s.wld.quelm-Ab3xY", ".s.wld.keep-Ab3xY9"})
+        fixture::writeFile(dir / name, bytes(3, 3));
+    std::vector<std::string> kept{".s.wld.keep-Ab3xY9", ".s.wld.quelm-Ab3xY", "b.wbk", "s.wld"};
+    if (::geteuid() == 0) {
+        // Another user's file of that name is not ours to remove.
+        fixture::writeFile(dir / ".s.wld.quelm-Theirs", bytes(3, 3));
+        ASSERT_EQ(::chown((dir / ".s.wld.quelm-Theirs").c_str(), kNobody, kNobody), 0);
+        kept.insert(kept.begin(), ".s.wld.quelm-Theirs");
+    }
+    std::sort(kept.begin(), kept.end());
+    PosixFileAccess files;
+    ASSERT_EQ(c.run(files, dir / "s.wld", dir / "b.wbk").outcome, SaveOutcome::Saved);
+    EXPECT_EQ(dir.entries(), kept);
+}
+
+TEST(PosixFileAccess, SignalsAndTheLockAreHeldForTheWholeSave) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        TempDir dir;
+        SaveCase c;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        PosixFileAccess files;
+        bool lockedOut = false;
+        files.failStep = [&](FileStep step, const std::string& target) {
+            if (step == FileStep::Place && target.ends_with("b.wbk")) {
+                // Half-way, between the two files: a signal arrives, and a
+                // second save could not take the lock.
+                ::raise(number);
+                ::raise(SIGXFSZ);
+                int other = ::open((dir / "s.wld").c_str(), O_RDONLY);
+                lockedOut = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                ::close(other);
+            }
+            return false;
+        };
+        SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+        EXPECT_EQ(report.outcome, SaveOutcome::Saved) << number;
+        EXPECT_EQ(report.heldSignal, number) << "still to end the run";
+        EXPECT_TRUE(lockedOut) << number;
+        EXPECT_EQ(fixture::readFile(dir / "b.wbk"), c.backupData);
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"), c.saveData);
+        sigset_t pending;
+        sigpending(&pending);
+        EXPECT_FALSE(sigismember(&pending, number)) << "taken by the save";
+    }
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ ModeRun runMode(const std::vector<std::string>& args) {
     // An empty disk, which no mode of the command line may touch unless it names a file.
     fixture::MemoryFiles files;
     int status = runLongOption(*option, {words, at, out, err, files});
-    return {status, out.str(), err.str(), int(files.reads.size() + files.writes.size())};
+    return {status, out.str(), err.str(),
+            int(files.reads.size() + files.writes.size()) + files.saves};
 }
 
 TEST(LongOptions, TheFirstDoubleDashWordBeforeALoneDoubleDashDecides) {

@@ -1,6 +1,6 @@
 // The disk in memory, for the tests, the fuzz target and the benchmarks:
-// files by the path the editor names them with, every replace recorded with
-// its data, and one path whose writes can be made to fail.
+// files by the path the editor names them with, every file written recorded
+// with its data, and one path whose save can be refused.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ class MemoryFiles : public FileAccess {
 
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> reads;  // every path read, found or not
-    std::vector<Write> writes;       // every replace asked for, refused ones too
-    std::string refuse;              // a replace of this path fails and changes nothing
+    std::vector<Write> writes;       // every file written, in order
+    std::string refuse;  // a save that would write this path is refused, as a check of the
+                         // real file layer refuses it: before anything is written
+    int saves = 0;       // saves asked for, refused ones too
 
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
                                         std::size_t capacity) override {
@@ -36,18 +39,46 @@ class MemoryFiles : public FileAccess {
         std::copy_n(it->second.begin(), n, into);
         return n;
     }
-    bool replaceFile(const std::string& path, const std::uint8_t* data, std::size_t size) override {
-        writes.push_back({path, {data, data + size}});
-        if (path == refuse) return false;
-        files[path].assign(data, data + size);
-        return true;
+    // The save file, when it no longer reads as it did at the load, comes
+    // back as changed on disk; otherwise both files are written, backup first.
+    SaveReport saveFiles(const SaveRequest& request) override {
+        ++saves;
+        SaveReport report;
+        auto it = files.find(request.savePath);
+        if (it != files.end()) {
+            std::size_t n = std::min(request.readCapacity, it->second.size());
+            std::vector<std::uint8_t> now(it->second.begin(),
+                                          it->second.begin() + static_cast<std::ptrdiff_t>(n));
+            if (!std::equal(now.begin(), now.end(), request.expected.begin(),
+                            request.expected.end())) {
+                report.outcome = SaveOutcome::ChangedOnDisk;
+                report.found = std::move(now);
+                return report;
+            }
+        }
+        if (!refuse.empty() && (request.backupPath == refuse || request.savePath == refuse)) {
+            report.reason = refuse + ": refused";
+            return report;
+        }
+        write(request.backupPath, request.backupData);
+        report.backup = FileState::Replaced;
+        write(request.savePath, request.saveData);
+        report.save = FileState::Replaced;
+        report.outcome = SaveOutcome::Saved;
+        return report;
     }
 
-    // The paths of the replaces asked for, in order.
+    // The paths of the files written, in order.
     std::vector<std::string> writtenPaths() const {
         std::vector<std::string> paths;
         for (const Write& write : writes) paths.push_back(write.path);
         return paths;
+    }
+
+  private:
+    void write(const std::string& path, std::span<const std::uint8_t> data) {
+        writes.push_back({path, {data.begin(), data.end()}});
+        files[path] = writes.back().data;
     }
 };
 

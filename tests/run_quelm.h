@@ -3,18 +3,22 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/write_all.h"
+#include "save_builder.h"
 
 namespace fixture {
 
@@ -90,6 +94,38 @@ inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std:
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
 }
+
+// The unprivileged user that runs as another user take.
+inline constexpr uid_t kNobody = 65534;
+
+// For `inChild`: the run becomes `uid` (group the same number, no others).
+// Permission bits stop a write only for a user who is not root.
+inline bool becomeUser(uid_t uid) {
+    if (::geteuid() != 0) return ::geteuid() == uid;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
+}
+
+// A copy of the built editor in a fresh folder that every user may enter,
+// for runs as another user: the build tree may lie inside a folder that
+// only its owner can reach (a clone in a private temporary folder).
+class ReachableBinary {
+  public:
+    explicit ReachableBinary(const char* binary = QUELM_BINARY) {
+        std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+        path_ = (dir_ / "quelm").string();
+        std::filesystem::copy_file(binary, path_);
+        ::chmod(path_.c_str(), 0755);
+    }
+    const char* path() const { return path_.c_str(); }
+
+  private:
+    TempDir dir_;
+    std::string path_;
+};
 
 inline ProgramRun runQuelm(const std::string& folder, const std::vector<std::string>& args,
                            const std::string& keys, const char* binary = QUELM_BINARY) {

@@ -33,9 +33,9 @@ SaveImage trimmedOnLoad() {
     return image;
 }
 
-TEST(SaveFailure, EveryStepOfEitherFileFailsCleanly) {
-    const FileStep steps[] = {FileStep::CreateTemp, FileStep::ShortWrite, FileStep::WriteError,
-                              FileStep::Sync,       FileStep::Close,      FileStep::Rename,
+TEST(SaveFailure, EveryStepOfEitherFileFailsCleanlyAndTheNotesSayWhatEachFileHolds) {
+    const FileStep steps[] = {FileStep::CreateTemp, FileStep::SetMode, FileStep::ShortWrite,
+                              FileStep::WriteError, FileStep::Sync,    FileStep::Place,
                               FileStep::SyncFolder};
     const SaveImage asRead = trimmedOnLoad();
     const std::vector<std::uint8_t> oldBackup(kImageSize, 0x5A);
@@ -48,9 +48,7 @@ TEST(SaveFailure, EveryStepOfEitherFileFailsCleanly) {
             InFolder inside(dir.path());
 
             PosixFileAccess files;
-            std::vector<std::string> asked;
             files.failStep = [&](FileStep at, const std::string& target) {
-                asked.push_back(target);
                 return at == step && target.ends_with(failing);
             };
             MemoryConsole con(kEsc);
@@ -60,11 +58,12 @@ TEST(SaveFailure, EveryStepOfEitherFileFailsCleanly) {
             EXPECT_NE(windowText(con.screen()).find("FATAL ERROR:  Unable to save changes"),
                       std::string::npos)
                 << label;
+            // Both files are written out before either is put in place, so
+            // only the last two steps of each come after a file changed.
+            const bool late = step == FileStep::Place || step == FileStep::SyncFolder;
             const bool backupFailed = std::string(failing) == "SAVEGAME.WBK";
-            const bool backupReplaced = !backupFailed || step == FileStep::SyncFolder;
-            const bool saveReplaced = !backupFailed && step == FileStep::SyncFolder;
-            // Only a failed folder sync comes after the rename: the data is in
-            // place, but its durability is not known, so the run still fails.
+            const bool backupReplaced = late && (!backupFailed || step == FileStep::SyncFolder);
+            const bool saveReplaced = late && !backupFailed && step == FileStep::SyncFolder;
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
                       fixture::bytesOf(saveReplaced ? state.workImage : asRead))
                 << label;
@@ -73,11 +72,24 @@ TEST(SaveFailure, EveryStepOfEitherFileFailsCleanly) {
                 << label;
             EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
                 << label << ": no temporary file is left";
-            if (backupFailed) {
-                for (const std::string& target : asked)
-                    EXPECT_FALSE(target.ends_with("SAVEGAME.WLD"))
-                        << label << ": save file not touched";
-            }
+
+            const std::string crash =
+                ", but a crash may still undo that: its folder could not be synced";
+            ASSERT_EQ(state.afterRunNotes.size(), 3u) << label;
+            EXPECT_TRUE(state.afterRunNotes[0].starts_with(
+                "quelm: the save failed: " + std::string(failing) + ": "))
+                << state.afterRunNotes[0];
+            std::vector<std::string> notes(state.afterRunNotes.begin(),
+                                           state.afterRunNotes.begin() + 1);
+            notes.push_back(
+                !backupReplaced ? "quelm: SAVEGAME.WBK is as it was"
+                : backupFailed
+                    ? "quelm: SAVEGAME.WBK holds SAVEGAME.WLD as it was before this save" + crash
+                    : "quelm: SAVEGAME.WBK holds SAVEGAME.WLD as it was before this save");
+            notes.push_back(saveReplaced
+                                ? "quelm: SAVEGAME.WLD holds the edits" + crash
+                                : "quelm: SAVEGAME.WLD is as it was: the edits are not in it");
+            EXPECT_EQ(state.afterRunNotes, notes) << label;
         }
     }
 }

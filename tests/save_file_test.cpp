@@ -138,25 +138,42 @@ TEST(LoadSaveFile, ShortFileIsZeroFilledLongFileIsCutMissingFileFails) {
     EXPECT_FALSE(loadSaveFile(files, "NONE.WLD", work, pristine));
 }
 
-TEST(WriteSaveFiles, BackupFirstThenSaveAndNothingMoreOnFailure) {
+TEST(WriteSaveFiles, BackupFirstThenSaveNothingOnRefusalAndAChangedFileComesBack) {
     SaveImage pristine = fixture::patternImage(1), work = fixture::patternImage(2);
+    const std::vector<std::uint8_t> asRead = fixture::bytesOf(pristine);
     {
         fixture::MemoryFiles files;
-        ASSERT_TRUE(writeSaveFiles(files, "S.WLD", "S.WBK", pristine, work));
+        files.files["S.WLD"] = asRead;
+        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, pristine, work).outcome,
+                  SaveOutcome::Saved);
         EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"S.WBK", "S.WLD"}));
-        EXPECT_EQ(files.files["S.WBK"], fixture::bytesOf(pristine));
+        EXPECT_EQ(files.files["S.WBK"], asRead);
         EXPECT_EQ(files.files["S.WLD"], fixture::bytesOf(work));
     }
     {
         fixture::MemoryFiles files;
-        files.refuse = "S.WBK";
-        EXPECT_FALSE(writeSaveFiles(files, "S.WLD", "S.WBK", pristine, work));
-        EXPECT_EQ(files.writtenPaths(), std::vector<std::string>{"S.WBK"})
-            << "save file never touched";
+        files.files["S.WLD"] = asRead;
+        files.refuse = "S.WLD";
+        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, pristine, work).outcome,
+                  SaveOutcome::NotSaved);
+        EXPECT_TRUE(files.writes.empty()) << "a refused save writes neither file";
     }
     {
         fixture::MemoryFiles files;
-        ASSERT_TRUE(writeSaveFiles(files, "G.WBK", "G.WBK", pristine, work));
+        files.files["S.WLD"] = std::vector<std::uint8_t>(100, 7);
+        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, pristine, work);
+        EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk);
+        EXPECT_EQ(report.found, std::vector<std::uint8_t>(100, 7));
+        EXPECT_TRUE(files.writes.empty());
+        SaveImage found = imageOfBytes(report.found);
+        EXPECT_EQ(found.bytes[99], 7);
+        EXPECT_EQ(found.bytes[100], 0) << "zero-filled as the load fills it";
+    }
+    {
+        fixture::MemoryFiles files;
+        files.files["G.WBK"] = asRead;
+        ASSERT_EQ(writeSaveFiles(files, "G.WBK", "G.WBK", asRead, pristine, work).outcome,
+                  SaveOutcome::Saved);
         EXPECT_EQ(files.files["G.WBK"], fixture::bytesOf(work)) << "same path: edited data wins";
     }
 }

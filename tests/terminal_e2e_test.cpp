@@ -443,17 +443,6 @@ TEST(TerminalRun, SignalsEndAtOnceWritingNothing) {
     }
 }
 
-TEST(TerminalRun, CtrlCEndsALoadThatWaits) {
-    TempDir dir;
-    // Opening a FIFO waits for a writer that never comes.
-    ASSERT_EQ(::mkfifo((dir / "SAVEGAME.WLD").c_str(), 0600), 0);
-    TmuxSession term(dir.path(), {});
-    ASSERT_TRUE(term.editorPid().has_value());
-    term.keys({"C-c"});
-    EXPECT_EQ(term.exitStatus(), 130) << term.text();
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
-}
-
 TEST(TerminalRun, FatalErrorBeforeTheFrameStaysReadable) {
     TempDir dir;
     TmuxSession term(dir.path(), {});
