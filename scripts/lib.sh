@@ -2,7 +2,7 @@
 
 # Debian packages the build and the tests use.
 QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
-    nlohmann-json3-dev)
+    nlohmann-json3-dev strace)
 
 ensure_packages() {
     local missing=()

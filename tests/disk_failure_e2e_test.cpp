@@ -20,23 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::TempDir;
 
-// The inner window's text, rows joined, from the headless dump, so that a
-// report wrapped at the window's edge reads whole.
-std::string windowText(const std::string& dump) {
-    const std::string side = "│ ", right = " │";
-    std::string text;
-    std::size_t at = 0;
-    while (at < dump.size()) {
-        std::size_t nl = dump.find('\n', at);
-        std::string line = dump.substr(at, nl - at);
-        at = nl + 1;
-        if (line.size() >= side.size() + right.size() && line.starts_with(side) &&
-            line.ends_with(right))
-            text += line.substr(side.size(), line.size() - side.size() - right.size());
-    }
-    return text;
-}
-
 // A file whose series list the load trims, so ESC saves without any edit.
 SaveImage trimmedOnLoad() {
     SaveImage image = fixture::emptyImage();
@@ -49,7 +32,7 @@ SaveImage trimmedOnLoad() {
 
 void expectRefusedSave(const fixture::ProgramRun& run, const std::string& label) {
     EXPECT_EQ(run.status, 1) << label << "\n" << run.output;
-    EXPECT_NE(windowText(run.output).find("FATAL ERROR:  Unable to save changes"),
+    EXPECT_NE(fixture::dumpWindowText(run.output).find("FATAL ERROR:  Unable to save changes"),
               std::string::npos)
         << label << "\n"
         << run.output;

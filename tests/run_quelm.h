@@ -95,7 +95,24 @@ inline ProgramRun runQuelmWith(const std::string& folder, const std::vector<std:
     return result;
 }
 
-// The unprivileged user that runs as another user take.
+// The inner window's text, rows joined, from the headless dump, so that a
+// report wrapped at the window's edge reads whole.
+inline std::string dumpWindowText(const std::string& dump) {
+    const std::string side = "│ ", right = " │";
+    std::string text;
+    std::size_t at = 0;
+    while (at < dump.size()) {
+        std::size_t nl = dump.find('\n', at);
+        std::string line = dump.substr(at, nl - at);
+        at = nl + 1;
+        if (line.size() >= side.size() + right.size() && line.starts_with(side) &&
+            line.ends_with(right))
+            text += line.substr(side.size(), line.size() - side.size() - right.size());
+    }
+    return text;
+}
+
+// The unprivileged user that tests run the editor as.
 inline constexpr uid_t kNobody = 65534;
 
 // For `inChild`: the run becomes `uid` (group the same number, no others).

@@ -1,0 +1,614 @@
+// The built binary saving on real files when the disk, the kernel or other
+// programs stand in the way: links another user planted in a shared sticky
+// folder, signals during the save, kill -9 at any moment, a folder sync that
+// fails, permission bits, files that are not regular, and a save file that
+// someone else wrote while the editor was open.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "platform/file_access.h"
+#include "run_quelm.h"
+#include "save_builder.h"
+#include "tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+// Game 4's series list is trimmed on load, so ESC saves with no edit made.
+SaveImage trimmedOnLoad() {
+    SaveImage image = fixture::emptyImage();
+    fixture::occupy(image, 0, "Vega run", 0, 3, 1);
+    fixture::addGameTrimmedOnLoad(image);
+    return image;
+}
+
+const Bytes kAsRead = fixture::bytesOf(trimmedOnLoad());
+const Bytes kSaved = fixture::bytesOf(fixture::afterLoadTrim(trimmedOnLoad()));
+const Bytes kOldBackup(kImageSize, 0x42);
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The editor among the children of `parent` (strace also starts short-lived
+// children of its own to probe the kernel): the one running the binary.
+pid_t editorUnder(pid_t parent) {
+    const fs::path binary = fs::canonical(QUELM_BINARY);
+    for (int i = 0; i < 2000; ++i) {
+        std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
+                               std::to_string(parent) + "/children");
+        long child = 0;
+        while (children >> child) {
+            std::error_code error;
+            fs::path running = fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
+            if (!error && running == binary) return static_cast<pid_t>(child);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return parent;
+}
+
+// The editor started headless in a folder, its keys given as the test goes
+// on; standard output and standard error go to files, so nothing blocks.
+class Editor {
+  public:
+    // `prefix` runs the editor under another program (strace), whose last
+    // word is followed by the editor's path.
+    Editor(const fs::path& folder, const std::vector<std::string>& prefix = {},
+           const std::function<bool()>& inChild = {}, const char* binary = QUELM_BINARY) {
+        int in[2];
+        if (::pipe(in) != 0) return;
+        const std::string out = (logs_ / "out").string(), err = (logs_ / "err").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::close(in[0]);
+            ::close(in[1]);
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            if (inChild && !inChild()) ::_exit(fixture::kChildSetupFailed);
+            std::vector<std::string> words = prefix;
+            words.push_back(binary);
+            std::vector<char*> argv;
+            for (std::string& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        keys_ = in[1];
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    ~Editor() {
+        if (keys_ >= 0) ::close(keys_);
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    void keys(const std::string& codes) const {
+        if (::write(keys_, codes.data(), codes.size()) != static_cast<ssize_t>(codes.size()))
+            ADD_FAILURE() << "keys not sent";
+    }
+    void endKeys() {
+        ::close(keys_);
+        keys_ = -1;
+    }
+    pid_t pid() const { return pid_; }
+    // The process that runs the editor: the child of `prefix`'s program, if any.
+    pid_t editorPid() const { return editorUnder(pid_); }
+    // Waits for the end: the exit status, or 128 + the signal that ended it.
+    int wait() {
+        if (status_ >= 0) return status_;
+        int w = 0;
+        ::waitpid(pid_, &w, 0);
+        status_ = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+        return status_;
+    }
+    std::string screen() const { return readText(logs_ / "out"); }
+    std::string errors() const { return readText(logs_ / "err"); }
+
+  private:
+    TempDir logs_;
+    pid_t pid_ = -1;
+    int keys_ = -1;
+    int status_ = -1;
+};
+
+// Waits until `ready` holds, checking every millisecond; false after 10 s.
+bool waitUntil(const std::function<bool()>& ready) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The strace that runs the editor with its save slowed down: the second
+// renameat, the one that puts the save file in place after the backup, is
+// delayed by two seconds. Empty when there is no strace.
+std::vector<std::string> slowedSave() {
+    if (!fs::exists("/usr/bin/strace")) return {};
+    return {"/usr/bin/strace",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=renameat",
+            "-e",
+            "inject=renameat:delay_enter=2000000:when=2"};
+}
+
+// LeakSanitizer cannot run under strace; leaks are checked everywhere else.
+void noLeakCheckUnderStrace() {
+    const char* was = std::getenv("ASAN_OPTIONS");
+    std::string options = was ? std::string(was) + ":" : "";
+    ::setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
+}
+
+bool onlyTheTwoFiles(const TempDir& dir) {
+    return dir.entries() == std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"};
+}
+
+// Sets a kernel setting for the length of a test and puts it back.
+class KernelSetting {
+  public:
+    KernelSetting(std::string path, const std::string& value) : path_(std::move(path)) {
+        std::ifstream in(path_);
+        if (!(in >> old_)) return;
+        std::ofstream out(path_);
+        out << value << "\n";
+        out.close();
+        std::ifstream check(path_);
+        std::string now;
+        set_ = check >> now && now == value;
+    }
+    ~KernelSetting() {
+        if (old_.empty()) return;
+        std::ofstream out(path_);
+        out << old_ << "\n";
+    }
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+    bool set() const { return set_; }
+
+  private:
+    std::string path_;
+    std::string old_;
+    bool set_ = false;
+};
+
+TEST(Saving, LinksAndFilesAnotherUserPlantedInAStickyFolderAreNotWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant files as other users";
+    KernelSetting links("/proc/sys/fs/protected_symlinks", "1");
+    KernelSetting regular("/proc/sys/fs/protected_regular", "1");
+    if (!links.set() || !regular.set())
+        GTEST_SKIP() << "cannot turn on fs.protected_symlinks and fs.protected_regular here";
+    constexpr uid_t kOther = 65533;  // the user who plants the backup file
+
+    struct Case {
+        const char* label;
+        uid_t editor;   // who runs the editor
+        uid_t planter;  // who owns SAVEGAME.WBK
+        bool link;      // SAVEGAME.WBK is a link to the victim; else a regular file
+        bool dangling;  // the link points where no file is yet
+        bool saved;     // the kernel would open it for writing: the save goes ahead
+    } const cases[] = {
+        {"another user's link, editor as root", 0, kOther, true, false, false},
+        {"another user's dangling link, editor as root", 0, kOther, true, true, false},
+        {"another user's regular file, editor as root", 0, kOther, false, false, false},
+        {"another user's link, editor as nobody", fixture::kNobody, kOther, true, false, false},
+        {"one's own link is followed", 0, 0, true, false, true},
+        {"one's own dangling link makes its file", fixture::kNobody, fixture::kNobody, true, true,
+         true},
+    };
+    fixture::ReachableBinary binary;
+    for (const Case& c : cases) {
+        // The sticky world-writable folder, as /tmp is, owned by root; the
+        // victim file lies in a folder of the editor's user.
+        TempDir shared, own;
+        ::chmod(shared.path().c_str(), 01777);
+        ::chmod(own.path().c_str(), 0755);
+        ASSERT_EQ(::chown(own.path().c_str(), c.editor, c.editor), 0);
+        const fs::path victim = own / "victim", save = shared / "SAVEGAME.WLD",
+                       backup = shared / "SAVEGAME.WBK";
+        const Bytes victimBytes(100, 0x76);
+        if (!c.dangling) {
+            fixture::writeFile(victim, victimBytes);
+            ASSERT_EQ(::chown(victim.c_str(), c.editor, c.editor), 0);
+        }
+        fixture::writeFile(save, kAsRead);
+        ASSERT_EQ(::chown(save.c_str(), c.editor, c.editor), 0);
+        if (c.link) {
+            fs::create_symlink(victim, backup);
+            ASSERT_EQ(::lchown(backup.c_str(), c.planter, c.planter), 0);
+        } else {
+            fixture::writeFile(backup, kOldBackup);
+            ASSERT_EQ(::chown(backup.c_str(), c.planter, c.planter), 0);
+            ::chmod(backup.c_str(), 0666);
+        }
+
+        Editor editor(
+            shared.path(), {}, [&] { return fixture::becomeUser(c.editor); }, binary.path());
+        editor.keys("\x1b");
+        editor.endKeys();
+        int status = editor.wait();
+        if (status == fixture::kChildSetupFailed) GTEST_SKIP() << "cannot run as another user";
+        if (c.saved) {
+            EXPECT_EQ(status, 0) << c.label << "\n" << editor.screen();
+            EXPECT_EQ(fixture::readFile(victim), kAsRead) << c.label;
+            EXPECT_EQ(fixture::readFile(save), kSaved) << c.label;
+            EXPECT_TRUE(fs::is_symlink(backup)) << c.label;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << c.label << "\n" << editor.screen();
+        EXPECT_NE(
+            fixture::dumpWindowText(editor.screen()).find("FATAL ERROR:  Unable to save changes"),
+            std::string::npos)
+            << c.label;
+        EXPECT_NE(editor.errors().find("SAVEGAME.WBK is as it was"), std::string::npos)
+            << c.label << "\n"
+            << editor.errors();
+        EXPECT_EQ(fixture::readFile(save), kAsRead) << c.label;
+        if (c.dangling)
+            EXPECT_FALSE(fs::exists(victim)) << c.label << ": no file made through the link";
+        else if (c.link)
+            EXPECT_EQ(fixture::readFile(victim), victimBytes) << c.label;
+        else
+            EXPECT_EQ(fixture::readFile(backup), kOldBackup) << c.label;
+        EXPECT_EQ(shared.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+            << c.label;
+    }
+}
+
+// One signal in one front end; the cases run as tests of their own, so that
+// ctest runs their slowed saves side by side.
+struct SignalCase {
+    const char* name;
+    int number;
+    bool terminal;
+};
+
+class SignalDuringTheSave : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalDuringTheSave, EndsTheRunOnlyOnceBothFilesAreInPlace) {
+    const SignalCase& c = GetParam();
+    const auto strace = slowedSave();
+    if (strace.empty()) GTEST_SKIP() << "strace is needed to slow the save down";
+    noLeakCheckUnderStrace();
+    TempDir dir;
+    fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+    fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+    // The backup is in place and the save file's rename is being held up.
+    auto halfWay = [&] {
+        EXPECT_TRUE(waitUntil([&] { return fixture::readFile(dir / "SAVEGAME.WBK") == kAsRead; }));
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kAsRead) << "too late";
+    };
+    if (!c.terminal) {
+        Editor editor(dir.path(), strace);
+        const pid_t pid = editor.editorPid();
+        editor.keys("\x1b");
+        halfWay();
+        ::kill(pid, c.number);
+        EXPECT_EQ(editor.wait(), 128 + c.number) << editor.errors() << editor.screen();
+        EXPECT_NE(editor.screen().find("Saved Game Summary"), std::string::npos)
+            << "the final screen is shown";
+    } else {
+        std::vector<std::string> args(strace.begin() + 1, strace.end());
+        args.push_back(QUELM_BINARY);
+        fixture::TmuxSession term(dir.path(), args, 80, 25, "xterm-256color", "C.UTF-8",
+                                  strace[0].c_str());
+        ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+        auto tracer = term.editorPid();
+        ASSERT_TRUE(tracer.has_value());
+        const pid_t pid = editorUnder(*tracer);
+        term.keys({"Escape"});
+        halfWay();
+        ::kill(pid, c.number);
+        EXPECT_EQ(term.exitStatus(), 128 + c.number) << term.text();
+    }
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+    EXPECT_TRUE(onlyTheTwoFiles(dir)) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Saving, SignalDuringTheSave,
+                         testing::Values(SignalCase{"HeadlessSigterm", SIGTERM, false},
+                                         SignalCase{"HeadlessSigint", SIGINT, false},
+                                         SignalCase{"HeadlessSighup", SIGHUP, false},
+                                         SignalCase{"TerminalSigterm", SIGTERM, true},
+                                         SignalCase{"TerminalSigint", SIGINT, true},
+                                         SignalCase{"TerminalSighup", SIGHUP, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Saving, KillNineAtAnyMomentLeavesEveryFileOldOrNewAndNothingElse) {
+    TempDir dir;
+    std::mt19937 random(20261224);
+    auto reset = [&] {
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+    };
+    auto start = [&] {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int in[2];
+            if (::pipe(in) != 0 || ::write(in[1], "\x1b", 1) != 1) ::_exit(126);
+            ::close(in[1]);
+            ::dup2(in[0], 0);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+            ::execl(QUELM_BINARY, QUELM_BINARY, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    };
+    auto spin = [](std::chrono::nanoseconds span) {
+        auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    };
+
+    // How long a whole run takes, to spread kills over it.
+    reset();
+    auto began = std::chrono::steady_clock::now();
+    pid_t first = start();
+    int w = 0;
+    ::waitpid(first, &w, 0);
+    ASSERT_TRUE(WIFEXITED(w) && WEXITSTATUS(w) == 0);
+    const auto whole = std::chrono::steady_clock::now() - began;
+
+    int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    // Runs until 400 kills have landed before the run could end by itself.
+    int kills = 0, between = 0, leftovers = 0;
+    constexpr int kKills = 400, kMostRuns = 4000;
+    for (int run = 0; kills < kKills && run < kMostRuns; ++run) {
+        reset();
+        int wd = ::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO);
+        pid_t pid = start();
+        if (run % 2 == 0) {
+            // Anywhere in the run's life.
+            spin(std::chrono::nanoseconds(std::uniform_int_distribution<long>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(whole).count())(random)));
+        } else {
+            // Once the save starts putting files in place, within a fraction of a millisecond.
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 5000) == 1) {
+                spin(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400)(random)));
+            }
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &w, 0);
+        if (WIFSIGNALED(w) && WTERMSIG(w) == SIGKILL) ++kills;
+        ::inotify_rm_watch(watch, wd);
+        char drain[4096];
+        while (::read(watch, drain, sizeof drain) > 0) {
+        }
+
+        const Bytes save = fixture::readFile(dir / "SAVEGAME.WLD");
+        const Bytes backup = fixture::readFile(dir / "SAVEGAME.WBK");
+        ASSERT_TRUE(save == kAsRead || save == kSaved) << "run " << run << ": a torn save file";
+        ASSERT_TRUE(backup == kOldBackup || backup == kAsRead) << "run " << run << ": torn backup";
+        ASSERT_TRUE(save == kAsRead || backup == kAsRead) << "run " << run << ": backup first";
+        if (save == kAsRead && backup == kAsRead) ++between;
+        for (const std::string& entry : dir.entries()) {
+            if (entry == "SAVEGAME.WLD" || entry == "SAVEGAME.WBK") continue;
+            ASSERT_TRUE(isLeftoverTempName(entry, "SAVEGAME.WLD") ||
+                        isLeftoverTempName(entry, "SAVEGAME.WBK"))
+                << "run " << run << " left " << entry;
+            ++leftovers;
+        }
+    }
+    ::close(watch);
+    EXPECT_GE(kills, kKills);
+    EXPECT_GT(between, 0) << "no kill came between the backup and the save file";
+    // The next whole save clears what the killed ones left.
+    reset();
+    pid_t last = start();
+    ::waitpid(last, &w, 0);
+    EXPECT_TRUE(WIFEXITED(w) && WEXITSTATUS(w) == 0);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+    EXPECT_TRUE(onlyTheTwoFiles(dir)) << leftovers << " leftovers seen on the way";
+}
+
+TEST(Saving, AFailedFolderSyncAfterTheRenameSaysTheEditsAreIn) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is needed to fail a folder sync";
+    noLeakCheckUnderStrace();
+    TempDir dir;
+    fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+    // fsync 1 and 2 flush the two files, 3 the folder after the backup's
+    // rename, 4 the folder after the save file's.
+    Editor editor(dir.path(), {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                               "-e", "inject=fsync:error=EIO:when=4"});
+    editor.keys("\x1b");
+    editor.endKeys();
+    EXPECT_EQ(editor.wait(), 1);
+    EXPECT_NE(fixture::dumpWindowText(editor.screen()).find("FATAL ERROR:  Unable to save changes"),
+              std::string::npos)
+        << editor.screen();
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead);
+    for (const char* line :
+         {"quelm: the save failed: SAVEGAME.WLD: its folder could not be synced\n",
+          "quelm: SAVEGAME.WBK holds SAVEGAME.WLD as it was before this save\n",
+          "quelm: SAVEGAME.WLD holds the edits, but a crash may still undo that: its folder "
+          "could not be synced\n"})
+        EXPECT_NE(editor.errors().find(line), std::string::npos) << editor.errors();
+}
+
+TEST(Saving, ABackupIsNeverReadableByMoreThanTheSaveFile) {
+    struct Case {
+        const char* label;
+        mode_t save;
+        std::optional<mode_t> oldBackup;
+        mode_t backupAfter;
+    } const cases[] = {
+        {"new backup of a 0600 file", 0600, std::nullopt, 0600},
+        {"new backup of a 0640 file", 0640, std::nullopt, 0640},
+        {"0644 backup of a 0600 file", 0600, 0644, 0600},
+        {"0600 backup of a 0644 file", 0644, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        ::chmod((dir / "SAVEGAME.WLD").c_str(), c.save);
+        if (c.oldBackup) {
+            fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+            ::chmod((dir / "SAVEGAME.WBK").c_str(), *c.oldBackup);
+        }
+        auto run = fixture::runQuelm(dir.path(), {}, "\x1b");
+        EXPECT_EQ(run.status, 0) << c.label;
+        EXPECT_EQ(modeOf(dir / "SAVEGAME.WBK"), c.backupAfter) << c.label;
+        EXPECT_EQ(modeOf(dir / "SAVEGAME.WLD"), c.save) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead) << c.label;
+    }
+}
+
+TEST(Saving, OnlyARegularFileIsLoaded) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path&)> make;
+    } const cases[] = {
+        {"FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        c.make(dir / "SAVEGAME.WLD");
+        // A FIFO without a writer would block the open: the run must end at once.
+        Editor editor(dir.path());
+        editor.keys("\x1b");
+        editor.endKeys();
+        EXPECT_EQ(editor.wait(), 1) << c.label;
+        EXPECT_EQ(editor.screen(), "FATAL ERROR:  Unable to open SAVEGAME.WLD\n") << c.label;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.label;
+    }
+}
+
+// The question of ESC when the file changed on disk: window (25, 21) is
+// screen (27, 23), light green on blue, as the F10 question.
+constexpr const char* kChanged = "File changed since read, overwrite?";
+
+bool summaryShown(const std::string& text) {
+    return text.find("Saved Game Summary") != std::string::npos &&
+           text.find("SAVEGAME.WLD") != std::string::npos;
+}
+
+void expectQuestionInPlace(const fixture::TmuxSession& term) {
+    ASSERT_TRUE(term.waitForText(kChanged)) << term.text();
+    auto cells = term.cells();
+    ASSERT_GE(cells.size(), 23u);
+    ASSERT_GE(cells[22].size(), 27u);
+    EXPECT_EQ(cells[22][26].glyph, "F");
+    EXPECT_EQ(cells[22][26].foreground, 10);
+    EXPECT_EQ(cells[22][26].background, 4);
+}
+
+TEST(Saving, AFileChangedOnDiskSinceReadIsOverwrittenOnlyWhenTheUserSaysSo) {
+    // Another program (the game) writes the file while the editor is open.
+    for (bool yes : {false, true}) {
+        TempDir dir;
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+        fixture::TmuxSession term(dir.path(), {});
+        ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+        SaveImage newer = trimmedOnLoad();
+        fixture::occupy(newer, 1, "By the game", 1, 2, 0);
+        fixture::writeImage(dir / "SAVEGAME.WLD", newer);
+        term.keys({"Escape"});
+        expectQuestionInPlace(term);
+        if (!yes) {
+            term.keys({"x", "n"});
+            ASSERT_TRUE(term.waitFor(
+                [](const std::string& t) { return t.find(kChanged) == std::string::npos; }));
+            EXPECT_NE(term.text().find("Saved Game Summary"), std::string::npos)
+                << "back on the summary";
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(newer));
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kOldBackup);
+            // The edits are kept: F10 still asks before they are lost.
+            term.keys({"F10"});
+            ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?"));
+            term.keys({"y"});
+            EXPECT_EQ(term.exitStatus(), 0);
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(newer));
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kOldBackup);
+        } else {
+            term.keys({"y"});
+            EXPECT_EQ(term.exitStatus(), 0) << term.text();
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(newer))
+                << "the file as it was on disk goes to the backup";
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+        }
+        EXPECT_TRUE(onlyTheTwoFiles(dir));
+    }
+}
+
+TEST(Saving, TwoEditorsOnOneFileLoseNeitherVersion) {
+    TempDir dir;
+    fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+    fixture::TmuxSession first(dir.path(), {}), second(dir.path(), {});
+    ASSERT_TRUE(first.waitFor(summaryShown)) << first.text();
+    ASSERT_TRUE(second.waitFor(summaryShown)) << second.text();
+    // The first edits game 0's bronze stars and saves; the second saves the
+    // trim alone, after the first.
+    first.keys({"0", "Right", "+"});
+    ASSERT_TRUE(first.waitForText("Bronze Star       1")) << first.text();
+    first.keys({"Escape"});
+    ASSERT_TRUE(first.waitFor(summaryShown));
+    first.keys({"Escape"});
+    EXPECT_EQ(first.exitStatus(), 0);
+    SaveImage byFirst = fixture::afterLoadTrim(trimmedOnLoad());
+    byFirst.slot(0).set(Slot::bronzeStars, 1);
+    ASSERT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(byFirst));
+
+    second.keys({"Escape"});
+    expectQuestionInPlace(second);
+    second.keys({"N"});
+    ASSERT_TRUE(
+        second.waitFor([](const std::string& t) { return t.find(kChanged) == std::string::npos; }));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(byFirst));
+    second.keys({"Escape"});
+    expectQuestionInPlace(second);
+    second.keys({"Y"});
+    EXPECT_EQ(second.exitStatus(), 0);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(byFirst))
+        << "the first editor's save is the backup";
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+    EXPECT_TRUE(onlyTheTwoFiles(dir));
+}
+
+}  // namespace
