@@ -137,4 +137,49 @@ TEST(MainSequence, ShortFileGivesEightOccupiedGamesAndSavesFullLength) {
     EXPECT_TRUE(files.writes.empty());
 }
 
+// A disk on which the game writes the save file right after the editor read it.
+class WrittenBehindTheEditor : public MemoryFiles {
+  public:
+    std::vector<std::uint8_t> newer;
+    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
+                                        std::size_t capacity) override {
+        auto got = MemoryFiles::readFile(path, into, capacity);
+        files[path] = newer;
+        return got;
+    }
+};
+
+TEST(MainSequence, AFileChangedSinceReadIsSavedOnlyAfterYesWithItsNewerDataAsTheBackup) {
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "series one", 0, 1, 0).set(Slot::seriesCount, 1);
+    SaveImage newer = image;
+    occupy(newer, 3, "by the game", 1, 2, 0);
+    struct Case {
+        const char* label;
+        std::string keys;
+        bool written;
+    } const cases[] = {
+        {"no, then F10", kEsc + "xn" + kF10 + "y", false},
+        {"no, then yes", kEsc + "N" + kEsc + "Y", true},
+    };
+    for (const Case& c : cases) {
+        WrittenBehindTheEditor files;
+        files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+        files.newer = fixture::bytesOf(newer);
+        MemoryConsole con;
+        Outcome out = run(files, c.keys, {}, &con);
+        EXPECT_EQ(out.status, 0) << c.label;
+        EXPECT_EQ(out.screen.find("File changed since read, overwrite?"), std::string::npos)
+            << c.label << ": the question is wiped out";
+        // Each ESC asks the disk; a yes asks it again, against what it found.
+        EXPECT_EQ(files.saves, c.written ? 3 : 1) << c.label;
+        if (!c.written) {
+            EXPECT_TRUE(files.writes.empty()) << c.label;
+            continue;
+        }
+        EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
+        EXPECT_EQ(files.files["SAVEGAME.WBK"], files.newer) << "no version is lost";
+    }
+}
+
 }  // namespace

@@ -497,6 +497,35 @@ TEST(Saving, ABackupIsNeverReadableByMoreThanTheSaveFile) {
     }
 }
 
+TEST(Saving, AFileWhoseOwnerCannotBeKeptIsNotReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+    constexpr uid_t kOther = 65533;
+    // Another user's file that nobody may write, in a folder anyone may
+    // write: a replacement would belong to nobody, so none is made.
+    fixture::ReachableBinary binary;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+    ASSERT_EQ(::chown((dir / "SAVEGAME.WLD").c_str(), kOther, kOther), 0);
+    ::chmod((dir / "SAVEGAME.WLD").c_str(), 0666);
+    auto run = fixture::runQuelmWith(
+        dir.path(), {}, "\x1b", [] { return fixture::becomeUser(fixture::kNobody); },
+        binary.path());
+    if (run.status == fixture::kChildSetupFailed) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(fixture::dumpWindowText(run.output).find("FATAL ERROR:  Unable to save changes"),
+              std::string::npos);
+    EXPECT_NE(run.errors.find("SAVEGAME.WLD: cannot keep the owner and group of the file it "
+                              "replaces"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kAsRead);
+    struct stat st {};
+    ::stat((dir / "SAVEGAME.WLD").c_str(), &st);
+    EXPECT_EQ(st.st_uid, kOther);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << "no backup either";
+}
+
 TEST(Saving, OnlyARegularFileIsLoaded) {
     struct Case {
         const char* label;
