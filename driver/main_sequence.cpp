@@ -17,13 +17,11 @@ namespace {
 
 const char* const kNotDurable = ", but a crash may still undo that: its folder could not be synced";
 
-// What each file holds after a save that did not complete, as lines for
-// standard error, so that nobody makes the edits a second time or trusts a
-// backup that is not there.
-void noteFileStates(RunState& state, const SaveReport& report) {
-    auto& notes = state.afterRunNotes;
-    const std::string& save = state.savePath;
-    const std::string& backup = state.backupPath;
+}  // namespace
+
+std::vector<std::string> fileStateNotes(const std::string& save, const std::string& backup,
+                                        const SaveReport& report) {
+    std::vector<std::string> notes;
     notes.push_back("quelm: the save failed: " + report.reason);
     const std::string before = save + " as it was before this save";
     if (backup != save) {
@@ -42,9 +40,8 @@ void noteFileStates(RunState& state, const SaveReport& report) {
                         "; the edits are not in it");
     else
         notes.push_back("quelm: " + save + " is as it was: the edits are not in it");
+    return notes;
 }
-
-}  // namespace
 
 bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     if (state.fieldsChanged == 0 && state.seriesChanged == 0) return true;
@@ -58,7 +55,8 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
         SaveReport report = writeSaveFiles(files, state.savePath, state.backupPath, onDisk, backup,
                                            state.workImage);
         if (report.outcome == SaveOutcome::NotSaved) {
-            noteFileStates(state, report);
+            for (std::string& note : fileStateNotes(state.savePath, state.backupPath, report))
+                state.afterRunNotes.push_back(std::move(note));
             fatalError(con, "Unable to save changes");
         }
         if (report.outcome == SaveOutcome::Saved) state.filesWritten = true;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "driver/command_line.h"
+#include "driver/main_sequence.h"
 #include "platform/cp437.h"
 #include "savedata/field_catalogue.h"
 #include "savedata/game_tables.h"
@@ -840,7 +841,9 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
         return kTextModeTrouble;
     }
     if (report.outcome == SaveOutcome::NotSaved) {
-        err << "quelm: Unable to save changes: " << report.reason << "\n";
+        err << "quelm: Unable to save changes\n";
+        for (const std::string& note : fileStateNotes(paths.savePath, paths.backupPath, report))
+            err << note << "\n";
         return kTextModeTrouble;
     }
     for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";

@@ -384,11 +384,37 @@ TEST(TextModes, ImportTroubleWithItsFiles) {
     EXPECT_EQ(noArgument.err, "quelm: usage: quelm --import JSON [SAVE]\n");
     EXPECT_TRUE(files.writes.empty());
 
-    // A save that fails leaves the status 2; the file layer keeps the old file.
+    // A save that is refused: status 2, and what each file holds.
     files.refuse = "SAVEGAME.WLD";
     ModeRun failed = runMode(importMode, files, {"patch.json"});
     EXPECT_EQ(failed.status, 2);
-    EXPECT_NE(failed.err.find("Unable to save changes"), std::string::npos);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err,
+              "quelm: Unable to save changes\n"
+              "quelm: the save failed: SAVEGAME.WLD: refused\n"
+              "quelm: SAVEGAME.WBK is as it was\n"
+              "quelm: SAVEGAME.WLD is as it was: the edits are not in it\n");
+    EXPECT_TRUE(files.writes.empty());
+}
+
+// A disk on which something else writes the save file between the import's
+// reading it and its save.
+struct WrittenMeanwhile : MemoryFiles {
+    SaveReport saveFiles(const SaveRequest& request) override {
+        files[request.savePath][100] ^= 0xFF;
+        return MemoryFiles::saveFiles(request);
+    }
+};
+
+TEST(TextModes, ImportWritesNothingOverASaveChangedSinceItWasRead) {
+    WrittenMeanwhile files;
+    files.files["SAVEGAME.WLD"] = fixture::bytesOf(patchBase());
+    files.files["patch.json"] = bytesOfText(R"({"games": [{"slot": 0, "victory": 1}]})");
+    ModeRun run = runMode(importMode, files, {"patch.json"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quelm: SAVEGAME.WLD changed since it was read; nothing written\n");
+    EXPECT_TRUE(files.writes.empty());
 }
 
 // Three games (0 and 5 in campaigns that label ace statuses, 2 in campaign
