@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Terminal-output benchmark: runs full-screen programs under an 80x25
 pseudo-terminal (TERM=xterm-256color), feeds each the same fixed key script
 as an xterm would send it, and records what it writes back: bytes and time to
@@ -8,10 +8,11 @@ from start to exit and per cursor move. The editor is measured beside a
 minimal ncursesw program (the floor) and any peers named on the command line,
 and each target is printed as a ratio to its anchor.
 
-Only the standard library is used. Everything the programs write is fed to a
-small terminal emulator of our own, which keeps the screen, answers the few
-queries a terminal answers, and counts which cells every key's output
-touched, so that "one paint" and "only the changed cells" can be checked.
+Everything the programs write is fed to pyte (Debian's python3-pyte, a
+terminal emulator; run this with the system's /usr/bin/python3), through
+tools/terminal_screen.py, which also answers the few queries a terminal
+answers and counts which cells every key's output touched, so that "one
+paint" and "only the changed cells" can be checked.
 
 Usage:
   term_bench.py --demo-tool build/make_demo_save [--runs 5] [--callgrind]
@@ -19,404 +20,27 @@ Usage:
 COMMAND is split like a shell line; {file} stands for a fresh copy of the
 demo save file in the program's own temporary folder (a relative name, so
 that the editor does not take it for a switch). The key profile is chosen by
-NAME (quelm, minimal_curses, hexedit, vim); any other name gets the keys as
-they are and is stopped with SIGTERM if the quit keys do not end it.
+NAME (quelm, minimal_curses, hexedit, bvi, hexer, vim; NAME@ANYTHING is
+another build of the same program, e.g. quelm@main); any other name gets the
+keys as they are and is stopped with SIGTERM if the quit keys do not end it.
 """
 
 import argparse
-import codecs
-import fcntl
 import os
-import select
 import shlex
 import shutil
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from terminal_screen import TerminalScreen, read_output, spawn  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 SAVE_NAME = "DEMO.WLD"
-
-# ---------------------------------------------------------------------------
-# A small terminal emulator: enough of xterm for what curses programs send.
-
-DEFAULT_ATTR = (None, None, False, False, False, False, False)  # fg bg bold dim ul blink rev
-DEC_GRAPHICS = {
-    "j": "\u2518", "k": "\u2510", "l": "\u250c", "m": "\u2514", "n": "\u253c",
-    "q": "\u2500", "t": "\u251c", "u": "\u2524", "v": "\u2534", "w": "\u252c",
-    "x": "\u2502", "a": "\u2592", "`": "\u25c6", "~": "\u00b7", "0": "\u2588",
-    "f": "\u00b0", "g": "\u00b1", "h": "\u2592", "y": "\u2264", "z": "\u2265",
-}
-
-
-def visible(cell):
-    """What a cell shows: a blank's foreground and text styles do not show."""
-    ch, attr = cell
-    fg, bg, bold, dim, ul, blink, rev = attr
-    if ch == " " and not rev and not ul:
-        return (" ", bg)
-    return cell
-
-
-class Screen:
-    def __init__(self):
-        self.cells = [[(" ", DEFAULT_ATTR)] * COLUMNS for _ in range(ROWS)]
-        self.x = self.y = 0
-        self.attr = DEFAULT_ATTR
-        self.wrap_pending = False
-        self.autowrap = True
-        self.insert_mode = False
-        self.app_cursor = False  # DECCKM: arrows as ESC O A
-        self.top, self.bottom = 0, ROWS - 1
-        self.saved = (0, 0, DEFAULT_ATTR)
-        self.g = ["B", "B"]  # G0, G1 charsets
-        self.shift = 0
-        self.last_char = " "
-        self.state = "ground"
-        self.seq = ""
-        self.decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
-        self.replies = b""
-        self.queries = 0
-        self.bells = 0
-        self.mark()
-
-    # Counting, from one mark to the next.
-    def mark(self):
-        self.text_writes = {}  # (x, y) -> printable characters written there
-        self.erased = set()  # cells blanked by an erase
-        self.erased_after_text = 0  # cells blanked after text was put on them
-        self.scrolls = 0
-
-    def snapshot(self):
-        return [[visible(c) for c in row] for row in self.cells]
-
-    # Input.
-    def feed(self, data):
-        for ch in self.decoder.decode(data):
-            self.step(ch)
-        replies, self.replies = self.replies, b""
-        return replies
-
-    def step(self, ch):
-        state = self.state
-        if state == "ground":
-            if ch == "\x1b":
-                self.state, self.seq = "esc", ""
-            elif ch < " " or ch == "\x7f":
-                self.control(ch)
-            else:
-                self.put(ch)
-        elif state == "esc":
-            if ch == "[":
-                self.state, self.seq = "csi", ""
-            elif ch == "]":
-                self.state, self.seq = "osc", ""
-            elif ch in "P_^X":
-                self.state, self.seq = "string", ""
-            elif ch in "()":
-                self.state, self.seq = "charset", ch
-            elif ch in " #%":
-                self.state = "esc_skip"
-            else:
-                self.state = "ground"
-                self.escape(ch)
-        elif state == "esc_skip":
-            self.state = "ground"
-        elif state == "charset":
-            self.g[0 if self.seq == "(" else 1] = ch
-            self.state = "ground"
-        elif state == "csi":
-            if "@" <= ch <= "~":
-                self.state = "ground"
-                self.csi(self.seq, ch)
-            elif ch == "\x1b":
-                self.state, self.seq = "esc", ""
-            else:
-                self.seq += ch
-        elif state in ("osc", "string"):
-            if ch == "\x07" and state == "osc":
-                self.state = "ground"
-            elif ch == "\x1b":
-                self.state = "string_esc"
-            else:
-                self.seq += ch
-        elif state == "string_esc":
-            self.state = "ground"  # ESC \ ends the string
-            if ch != "\\":
-                self.step(ch)
-
-    def control(self, ch):
-        if ch == "\r":
-            self.x, self.wrap_pending = 0, False
-        elif ch in "\n\x0b\x0c":
-            self.linefeed()
-        elif ch == "\b":
-            if self.wrap_pending:
-                self.wrap_pending = False
-            elif self.x > 0:
-                self.x -= 1
-        elif ch == "\t":
-            self.x = min(COLUMNS - 1, (self.x // 8 + 1) * 8)
-            self.wrap_pending = False
-        elif ch == "\x07":
-            self.bells += 1
-        elif ch == "\x0e":
-            self.shift = 1
-        elif ch == "\x0f":
-            self.shift = 0
-
-    def escape(self, ch):
-        if ch == "7":
-            self.saved = (self.x, self.y, self.attr)
-        elif ch == "8":
-            self.x, self.y, self.attr = self.saved
-            self.wrap_pending = False
-        elif ch == "D":
-            self.linefeed()
-        elif ch == "E":
-            self.x = 0
-            self.linefeed()
-        elif ch == "M":
-            if self.y == self.top:
-                self.scroll(-1)
-            elif self.y > 0:
-                self.y -= 1
-        elif ch == "c":
-            self.__init__()
-        # ESC = and ESC > (keypad modes) change nothing the benchmark sends.
-
-    def linefeed(self):
-        self.wrap_pending = False
-        if self.y == self.bottom:
-            self.scroll(1)
-        elif self.y < ROWS - 1:
-            self.y += 1
-
-    def blank(self):
-        return (" ", (None, self.attr[1], False, False, False, False, False))
-
-    def scroll(self, n):
-        """Scrolls the region up by n (down when negative)."""
-        self.scrolls += 1
-        region = self.cells[self.top : self.bottom + 1]
-        for _ in range(abs(n)):
-            if n > 0:
-                region.pop(0)
-                region.append([self.blank()] * COLUMNS)
-            else:
-                region.pop()
-                region.insert(0, [self.blank()] * COLUMNS)
-        self.cells[self.top : self.bottom + 1] = region
-
-    def put(self, ch):
-        charset = self.g[self.shift]
-        if charset == "0":
-            ch = DEC_GRAPHICS.get(ch, ch)
-        if self.wrap_pending and self.autowrap:
-            self.x = 0
-            self.linefeed()
-        row = self.cells[self.y]
-        if self.insert_mode:
-            row.insert(self.x, None)
-            row.pop()
-            for x in range(self.x + 1, COLUMNS):
-                self.text_writes[(x, self.y)] = self.text_writes.get((x, self.y), 0)
-        row[self.x] = (ch, self.attr)
-        key = (self.x, self.y)
-        self.text_writes[key] = self.text_writes.get(key, 0) + 1
-        self.last_char = ch
-        if self.x == COLUMNS - 1:
-            self.wrap_pending = True
-        else:
-            self.x += 1
-
-    def erase(self, y, x0, x1):
-        blank = self.blank()
-        for x in range(x0, x1):
-            if (x, y) in self.text_writes:
-                self.erased_after_text += 1
-            self.cells[y][x] = blank
-            self.erased.add((x, y))
-
-    def csi(self, seq, final):
-        private = seq[:1] if seq[:1] in "?>=<" else ""
-        body = seq[len(private) :]
-        try:
-            params = [int(p) if p else 0 for p in body.replace(":", ";").split(";")] if body else []
-        except ValueError:
-            params = []
-
-        def arg(i, default=1):
-            v = params[i] if i < len(params) else 0
-            return v if v else default
-
-        if private:
-            if final in "hl":
-                on = final == "h"
-                for p in params:
-                    if p == 1:
-                        self.app_cursor = on
-                    elif p == 7:
-                        self.autowrap = on
-                    elif p in (47, 1047, 1049):
-                        self.erase_all()
-            elif final == "c" and private == ">":
-                self.queries += 1
-                self.replies += b"\x1b[>41;330;0c"
-            return
-        self.wrap_pending = False if final not in "mtn" else self.wrap_pending
-        if final in "Hf":
-            self.y = min(ROWS - 1, arg(0) - 1)
-            self.x = min(COLUMNS - 1, arg(1) - 1)
-        elif final == "A":
-            self.y = max(self.top if self.y >= self.top else 0, self.y - arg(0))
-        elif final in "Be":
-            self.y = min(self.bottom if self.y <= self.bottom else ROWS - 1, self.y + arg(0))
-        elif final in "Ca":
-            self.x = min(COLUMNS - 1, self.x + arg(0))
-        elif final == "D":
-            self.x = max(0, self.x - arg(0))
-        elif final == "E":
-            self.y, self.x = min(ROWS - 1, self.y + arg(0)), 0
-        elif final == "F":
-            self.y, self.x = max(0, self.y - arg(0)), 0
-        elif final in "G`":
-            self.x = min(COLUMNS - 1, arg(0) - 1)
-        elif final == "d":
-            self.y = min(ROWS - 1, arg(0) - 1)
-        elif final == "J":
-            mode = arg(0, 0)
-            if mode == 0:
-                self.erase(self.y, self.x, COLUMNS)
-                for y in range(self.y + 1, ROWS):
-                    self.erase(y, 0, COLUMNS)
-            elif mode == 1:
-                for y in range(0, self.y):
-                    self.erase(y, 0, COLUMNS)
-                self.erase(self.y, 0, self.x + 1)
-            else:
-                self.erase_all()
-        elif final == "K":
-            mode = arg(0, 0)
-            if mode == 0:
-                self.erase(self.y, self.x, COLUMNS)
-            elif mode == 1:
-                self.erase(self.y, 0, self.x + 1)
-            else:
-                self.erase(self.y, 0, COLUMNS)
-        elif final == "X":
-            self.erase(self.y, self.x, min(COLUMNS, self.x + arg(0)))
-        elif final == "b":
-            for _ in range(arg(0)):
-                self.put(self.last_char)
-        elif final == "@":
-            row = self.cells[self.y]
-            for _ in range(arg(0)):
-                row.insert(self.x, self.blank())
-                row.pop()
-            for x in range(self.x, COLUMNS):
-                self.erased.add((x, self.y))
-        elif final == "P":
-            row = self.cells[self.y]
-            for _ in range(arg(0)):
-                row.pop(self.x)
-                row.append(self.blank())
-            for x in range(self.x, COLUMNS):
-                self.erased.add((x, self.y))
-        elif final in "LM":
-            if self.top <= self.y <= self.bottom:
-                saved_top, self.top = self.top, self.y
-                self.scroll(-arg(0) if final == "L" else arg(0))
-                self.top = saved_top
-        elif final == "S":
-            self.scroll(arg(0))
-        elif final == "T":
-            self.scroll(-arg(0))
-        elif final == "r":
-            self.top = arg(0) - 1
-            self.bottom = min(ROWS - 1, arg(1, ROWS) - 1)
-            self.x = self.y = 0
-        elif final == "m":
-            self.sgr(params or [0])
-        elif final in "hl":
-            if 4 in params:
-                self.insert_mode = final == "h"
-        elif final == "n":
-            self.queries += 1
-            if arg(0) == 6:
-                self.replies += b"\x1b[%d;%dR" % (self.y + 1, self.x + 1)
-            elif arg(0) == 5:
-                self.replies += b"\x1b[0n"
-        elif final == "c":
-            self.queries += 1
-            self.replies += b"\x1b[?64;1;2;6;22c"
-        # t (window operations), s, u, q and the rest change no cell.
-
-    def erase_all(self):
-        for y in range(ROWS):
-            self.erase(y, 0, COLUMNS)
-
-    def sgr(self, params):
-        fg, bg, bold, dim, ul, blink, rev = self.attr
-        i = 0
-        while i < len(params):
-            p = params[i]
-            if p == 0:
-                fg, bg, bold, dim, ul, blink, rev = DEFAULT_ATTR
-            elif p == 1:
-                bold = True
-            elif p == 2:
-                dim = True
-            elif p == 4:
-                ul = True
-            elif p == 5:
-                blink = True
-            elif p == 7:
-                rev = True
-            elif p == 22:
-                bold = dim = False
-            elif p == 24:
-                ul = False
-            elif p == 25:
-                blink = False
-            elif p == 27:
-                rev = False
-            elif 30 <= p <= 37:
-                fg = p - 30
-            elif 90 <= p <= 97:
-                fg = p - 90 + 8
-            elif p == 39:
-                fg = None
-            elif 40 <= p <= 47:
-                bg = p - 40
-            elif 100 <= p <= 107:
-                bg = p - 100 + 8
-            elif p == 49:
-                bg = None
-            elif p in (38, 48) and i + 1 < len(params):
-                if params[i + 1] == 5 and i + 2 < len(params):
-                    colour = params[i + 2]
-                    i += 2
-                elif params[i + 1] == 2 and i + 4 < len(params):
-                    colour = tuple(params[i + 2 : i + 5])
-                    i += 4
-                else:
-                    colour = None
-                if p == 38:
-                    fg = colour
-                else:
-                    bg = colour
-            i += 1
-        self.attr = (fg, bg, bold, dim, ul, blink, rev)
-
-    def text(self):
-        return "\n".join("".join(c[0] for c in row).rstrip() for row in self.cells).rstrip()
-
 
 # ---------------------------------------------------------------------------
 # Keys as xterm sends them; the arrows follow the cursor-key mode in force.
@@ -481,21 +105,9 @@ GENERIC = {"map": {}, "quit": ["F10", "Ctrl-C"], "lead": []}
 
 class Run:
     def __init__(self, argv, cwd, env):
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         self.started = time.perf_counter()
-        pid = os.fork()
-        if pid == 0:
-            try:
-                os.close(master)
-                os.login_tty(slave)
-                os.chdir(cwd)
-                os.execvpe(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        os.close(slave)
-        self.pid, self.fd = pid, master
-        self.screen = Screen()
+        self.pid, self.fd = spawn(argv, cwd, env, ROWS, COLUMNS)
+        self.screen = TerminalScreen(COLUMNS, ROWS)
         self.eof = False
         self.rusage = None
         self.status = None
@@ -509,14 +121,13 @@ class Run:
         deadline = time.perf_counter() + first_timeout
         while not self.eof:
             wait = quiet if t_first is not None else deadline - time.perf_counter()
-            if wait <= 0 or not select.select([self.fd], [], [], wait)[0]:
+            if wait <= 0:
                 break
-            try:
-                chunk = os.read(self.fd, 65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
+            chunk = read_output(self.fd, wait)
+            if chunk is None:
                 self.eof = True
+                break
+            if not chunk:
                 break
             now = time.perf_counter()
             t_first = t_first or now
@@ -618,7 +229,9 @@ def argv_of(command):
 
 
 def profile_of(name):
-    return PROFILES.get(name, GENERIC)
+    """The profile of NAME, or of what comes before an "@" in it: quelm@main
+    is another build of the editor."""
+    return PROFILES.get(name, PROFILES.get(name.split("@")[0], GENERIC))
 
 
 def quit_program(run, profile, first_timeout, quiet):
@@ -636,7 +249,7 @@ def measure_session(name, command, demo_tool, first_timeout, quiet, idle_seconds
     try:
         run = Run(argv_of(command), folder, environment(folder))
         data, _, t_last = run.collect(first_timeout * 3, quiet)
-        frame = cells_of(run, [[(" ", None)] * COLUMNS for _ in range(ROWS)])
+        frame = cells_of(run, [[(" ", "default")] * COLUMNS for _ in range(ROWS)])
         result = {
             "frame_bytes": len(data),
             "frame_time": (t_last - run.started) if t_last else None,

@@ -80,23 +80,6 @@ const cchar_t* lineDrawingFor(std::uint8_t ch) {
     return code != 0 ? NCURSES_WACS(code) : nullptr;
 }
 
-// Select Graphic Rendition for a cell printed after the editor has left the
-// full-screen mode: the same look as on the screen, in plain ANSI terms.
-std::string sgrFor(const CellLook& look) {
-    std::string sgr = "\x1b[0";
-    if (look.bold) sgr += ";1";
-    if (look.underline) sgr += ";4";
-    if (look.blink) sgr += ";5";
-    if (look.reverse) sgr += ";7";
-    if (look.colour) {
-        sgr += look.foreground >= 8 ? ";9" : ";3";
-        sgr += static_cast<char>('0' + look.foreground % 8);
-        sgr += ";4";
-        sgr += static_cast<char>('0' + look.background);
-    }
-    return sgr + "m";
-}
-
 }  // namespace
 
 TerminalConsole::TerminalConsole() {
@@ -126,6 +109,7 @@ void TerminalConsole::takeSignals() {
 }
 
 TerminalConsole::~TerminalConsole() {
+    if (output_) output_->leave();
     if (active_) endwin();
 }
 
@@ -251,35 +235,25 @@ void TerminalConsole::paintRun(int row, int firstColumn, int lastColumn) {
 }
 
 void TerminalConsole::present() {
+    if (!outputTried_) {
+        outputTried_ = true;
+        output_ = TerminalOutput::create(colours_, utf8_);
+    }
     int rows = std::min(kRows, LINES);
     int columns = std::min(kColumns, COLS);
     int cursorX = screen_.windowLeft() + screen_.cursorX() - 1;
     int cursorY = screen_.windowTop() + screen_.cursorY() - 1;
+    if (output_ && output_->resumed()) repaintAll_ = true;
     bool changed = repaintAll_ || screen_.generation() != shownGeneration_ ||
                    cursorX != shownCursorX_ || cursorY != shownCursorY_;
     if (changed) {
-        const std::uint8_t* bytes = screen_.bytes();
-        const std::size_t rowBytes = static_cast<std::size_t>(columns) * 2;
-        for (int row = 1; row <= rows; ++row) {
-            std::size_t at = static_cast<std::size_t>(row - 1) * kColumns * 2;
-            if (!repaintAll_ && std::memcmp(bytes + at, shownBytes_.data() + at, rowBytes) == 0)
-                continue;
-            std::memcpy(shownBytes_.data() + at, bytes + at, rowBytes);
-            Cell line[kColumns];
-            shownRow(bytes + at, columns, line);
-            int first = 0, last = 0;
-            for (int column = 1; column <= columns; ++column) {
-                Cell& was = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-                if (!repaintAll_ && line[column - 1] == was) continue;
-                was = line[column - 1];
-                if (first == 0) first = column;
-                last = column;
-            }
-            // Cells between two changed ones go along unchanged: curses
-            // sends only what differs from what the terminal shows.
-            if (first != 0) paintRun(row, first, last);
+        if (!output_) {
+            paintThroughCurses(rows, columns);
+            if (cursorX <= columns && cursorY <= rows) move(cursorY - 1, cursorX - 1);
+        } else {
+            if (repaintAll_) output_->repaintAll();
+            output_->update(screen_.bytes(), rows, columns, cursorY - 1, cursorX - 1);
         }
-        if (cursorX <= columns && cursorY <= rows) move(cursorY - 1, cursorX - 1);
         shownGeneration_ = screen_.generation();
         shownCursorX_ = cursorX;
         shownCursorY_ = cursorY;
@@ -289,7 +263,39 @@ void TerminalConsole::present() {
         bellsRung_ = screen_.bells();
         beep();
     }
-    if (changed) refresh();
+    if (changed && !output_) refresh();
+}
+
+void TerminalConsole::screenResized() {
+    if (output_)
+        output_->resized();
+    else
+        clearok(stdscr, TRUE);
+    repaintAll_ = true;
+}
+
+void TerminalConsole::paintThroughCurses(int rows, int columns) {
+    const std::uint8_t* bytes = screen_.bytes();
+    const std::size_t rowBytes = static_cast<std::size_t>(columns) * 2;
+    for (int row = 1; row <= rows; ++row) {
+        std::size_t at = static_cast<std::size_t>(row - 1) * kColumns * 2;
+        if (!repaintAll_ && std::memcmp(bytes + at, shownBytes_.data() + at, rowBytes) == 0)
+            continue;
+        std::memcpy(shownBytes_.data() + at, bytes + at, rowBytes);
+        Cell line[kColumns];
+        shownRow(bytes + at, columns, line);
+        int first = 0, last = 0;
+        for (int column = 1; column <= columns; ++column) {
+            Cell& was = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+            if (!repaintAll_ && line[column - 1] == was) continue;
+            was = line[column - 1];
+            if (first == 0) first = column;
+            last = column;
+        }
+        // Cells between two changed ones go along unchanged: curses
+        // sends only what differs from what the terminal shows.
+        if (first != 0) paintRun(row, first, last);
+    }
 }
 
 TerminalInput TerminalConsole::nextInput(Wait wait) {
@@ -307,9 +313,7 @@ TerminalInput TerminalConsole::nextInput(Wait wait) {
         if (!withinEscapeDelay && bytesRead == 0) present();
         int code = wgetch(stdscr);
         if (code == KEY_RESIZE) {
-            // Everything again, at the new size: what fits is shown.
-            clearok(stdscr, TRUE);
-            repaintAll_ = true;
+            screenResized();
             continue;
         }
         if (code >= KEY_MIN) {
@@ -404,6 +408,8 @@ std::string TerminalConsole::finalScreenText(int colours, bool terminfoLoaded) c
     while (lastRow > 0 && lastColumnOf(lastRow) == 0) --lastRow;
     std::string out;
     out.reserve(static_cast<std::size_t>(lastRow) * (kColumns + 16));
+    const std::string reset = colours > 0 ? finalScreenReset() : std::string();
+    std::array<std::string, 256> looks;
     for (int row = 1; row <= lastRow; ++row) {
         const std::uint8_t* line = bytes + static_cast<std::size_t>(row - 1) * kColumns * 2;
         int lastColumn = lastColumnOf(row);
@@ -412,13 +418,16 @@ std::string TerminalConsole::finalScreenText(int colours, bool terminfoLoaded) c
             std::uint8_t ch = line[2 * (column - 1)], attr = line[2 * (column - 1) + 1];
             if (colours > 0 && attr != shownAttr) {
                 glyphs.endLineDrawing(out);
-                out += sgrFor(cellLook(attr, colours));
+                // Each look is made from the terminal's strings once.
+                std::string& look = looks[attr];
+                if (look.empty()) look = finalScreenLook(cellLook(attr, colours));
+                out += look;
                 shownAttr = attr;
             }
             glyphs.append(out, ch);
         }
         glyphs.endLineDrawing(out);
-        if (shownAttr >= 0) out += "\x1b[0m";
+        if (shownAttr >= 0) out += reset;
         out += '\n';
     }
     return out;
@@ -429,6 +438,10 @@ void TerminalConsole::showFinalScreen() {
     int colours = active_ && colours_ >= 8 && ::isatty(STDOUT_FILENO) ? colours_ : 0;
     // The terminal's entry stays loaded after the end of full-screen mode.
     const bool started = active_;
+    if (output_) {
+        output_->leave();
+        output_.reset();
+    }
     if (active_) {
         // Without an alternate screen the full-screen picture stays where it
         // is; blank it, or the final screen would show twice.

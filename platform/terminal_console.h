@@ -6,12 +6,14 @@
 #include <signal.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/escape_reader.h"
 #include "platform/fatal_exit.h"
 #include "platform/screen_console.h"
+#include "platform/terminal_output.h"
 
 class TerminalConsole : public ScreenConsole {
   public:
@@ -45,7 +47,14 @@ class TerminalConsole : public ScreenConsole {
     // an escape sequence, for no longer than the escape delay or not at all.
     enum class Wait { forever, escapeDelay, none };
     TerminalInput nextInput(Wait wait);
+    // Shows the in-memory screen: through the output layer where the
+    // terminal's entry allows it, otherwise through curses.
     void present();
+    // Hands the changed rows of the in-memory screen to curses.
+    void paintThroughCurses(int rows, int columns);
+    // After curses has taken a new terminal size: everything again, at the
+    // new size; what fits is shown.
+    void screenResized();
     // One row of the screen (`columns` cells of raw bytes) as it is sent. In
     // colour a blank shows only its background, so its foreground is chosen
     // to need few colour switches: a gap inside one text (up to three blanks
@@ -79,5 +88,9 @@ class TerminalConsole : public ScreenConsole {
     // Colour pairs made on first use, by foreground + 16 * background.
     std::array<short, 16 * 8> pairs_{};
     short nextPair_ = 1;
+    // Writes the screen itself once curses has started, unless the terminal
+    // lacks what it needs; then curses draws.
+    std::unique_ptr<TerminalOutput> output_;
+    bool outputTried_ = false;
     sigset_t waitMask_;  // the signal mask while waiting for a key
 };

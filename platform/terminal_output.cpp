@@ -1,0 +1,591 @@
+#include "platform/terminal_output.h"
+
+#include <curses.h>
+#include <signal.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/cp437.h"
+#include "platform/screen_buffer.h"
+#include "platform/write_all.h"
+
+namespace {
+
+constexpr int kColumns = ScreenBuffer::kColumns;
+constexpr int kRows = ScreenBuffer::kRows;
+// A cleared cell shows the terminal's own background, which no attribute asks for.
+constexpr std::uint8_t kDefaultColour = 0xFE;
+// Runs of right cells rewritten in place of a motion are at most this long.
+constexpr int kLongestRewrite = 8;
+
+// The entry's string, or nullptr where the entry has none.
+const char* capability(const char* name) {
+    char* text = tigetstr(name);
+    return text == nullptr || text == reinterpret_cast<char*>(-1) ? nullptr : text;
+}
+
+std::string_view capabilityView(const char* name) {
+    const char* text = capability(name);
+    return text == nullptr ? std::string_view() : std::string_view(text);
+}
+
+bool isBlankChar(std::uint8_t ch) {
+    return ch == ' ' || ch == 0;
+}
+
+// The first and the last of `cells` cells (two bytes each) that differ
+// between two rows known to differ; four cells compared at a time.
+int firstDifference(const std::uint8_t* a, const std::uint8_t* b, int cells) {
+    int at = 0;
+    for (std::uint64_t x, y; at + 4 <= cells; at += 4) {
+        std::memcpy(&x, a + 2 * at, 8);
+        std::memcpy(&y, b + 2 * at, 8);
+        if (x != y) break;
+    }
+    while (at < cells && a[2 * at] == b[2 * at] && a[2 * at + 1] == b[2 * at + 1]) ++at;
+    return at;
+}
+
+int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int cells) {
+    int at = cells - 1;
+    for (std::uint64_t x, y; at >= 3; at -= 4) {
+        std::memcpy(&x, a + 2 * (at - 3), 8);
+        std::memcpy(&y, b + 2 * (at - 3), 8);
+        if (x != y) break;
+    }
+    while (at > 0 && a[2 * at] == b[2 * at] && a[2 * at + 1] == b[2 * at + 1]) --at;
+    return at;
+}
+
+// What the suspend handler can reach: it only writes the attribute reset
+// and records that the terminal will have to be painted again.
+volatile sig_atomic_t suspendedSince = 0;
+const char* suspendReset = nullptr;
+std::size_t suspendResetLength = 0;
+struct sigaction cursesSuspend {};
+
+extern "C" void onContinue(int) {
+    suspendedSince = 1;
+}
+
+// Ctrl-Z: the shell gets the terminal back in its own colours, then curses'
+// own handler leaves full-screen mode, stops the program and, once it goes
+// on, restores the mode with its own (blank) picture.
+extern "C" void onSuspend(int number) {
+    int saved = errno;
+    if (suspendReset != nullptr) {
+        ssize_t unused = ::write(STDOUT_FILENO, suspendReset, suspendResetLength);
+        (void)unused;
+    }
+    suspendedSince = 1;
+    errno = saved;
+    if (cursesSuspend.sa_handler != SIG_DFL && cursesSuspend.sa_handler != SIG_IGN &&
+        (cursesSuspend.sa_flags & SA_SIGINFO) == 0) {
+        cursesSuspend.sa_handler(number);
+        return;
+    }
+    // No handler of curses': stop the way the default does.
+    struct sigaction mine {};
+    ::sigaction(SIGTSTP, &cursesSuspend, &mine);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(SIGTSTP);
+    ::sigaction(SIGTSTP, &mine, nullptr);
+}
+
+// `reset` stays valid while the signals are taken (terminfo's own string).
+void takeSuspendSignals(std::string_view reset) {
+    suspendReset = reset.data();
+    suspendResetLength = reset.size();
+    struct sigaction action {};
+    action.sa_handler = onContinue;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCONT, &action, nullptr);
+    struct sigaction was {};
+    ::sigaction(SIGTSTP, nullptr, &was);
+    if (was.sa_handler == SIG_IGN) return;  // no job control wanted
+    cursesSuspend = was;
+    action.sa_handler = onSuspend;
+    ::sigaction(SIGTSTP, &action, nullptr);
+}
+
+void giveBackSuspendSignals() {
+    struct sigaction was {};
+    ::sigaction(SIGTSTP, nullptr, &was);
+    if (was.sa_handler == onSuspend) ::sigaction(SIGTSTP, &cursesSuspend, nullptr);
+    signal(SIGCONT, SIG_DFL);
+    suspendReset = nullptr;
+}
+
+}  // namespace
+
+TerminalOutput::Formatted::Formatted(const char* capability, int firstCount, int secondCount,
+                                     int shortest)
+    : capability_(capability), secondCount_(secondCount) {
+    slots_.resize(static_cast<std::size_t>(firstCount * secondCount));
+    // The fewest digits: no other parameter gives a shorter string.
+    std::size_t length = at(shortest, secondCount > 1 ? shortest : 0).size();
+    least_ = length == 0 ? kNever : length;
+}
+
+std::string_view TerminalOutput::Formatted::at(int first, int second) {
+    std::size_t index = static_cast<std::size_t>(first * secondCount_ + second);
+    if (index >= slots_.size()) slots_.resize(index + 1);
+    std::uint32_t slot = slots_[index];
+    if (slot == 0) {
+        const char* text = tiparm(capability_, first, second);
+        std::size_t length = text == nullptr ? 0 : std::strlen(text);
+        if (length == 0 || length > 0xFF) return {};  // not usable; never cached
+        // Strings stay where they were put (a caller may hold several), so a
+        // full chunk is followed by a new one, never grown.
+        if (chunks_.empty() || chunks_.back().size() + length > kChunk) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(kChunk);
+        }
+        std::string& chunk = chunks_.back();
+        std::size_t offset = (chunks_.size() - 1) * kChunk + chunk.size();
+        chunk.append(text, length);
+        slot = static_cast<std::uint32_t>(offset << 8 | length);
+        slots_[index] = slot;
+    }
+    std::size_t offset = slot >> 8;
+    return std::string_view(chunks_[offset / kChunk]).substr(offset % kChunk, slot & 0xFF);
+}
+
+std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8) {
+    const char* cup = capability("cup");
+    const char* setaf = capability("setaf");
+    const char* setab = capability("setab");
+    std::string_view clear = capabilityView("clear"), sgr0 = capabilityView("sgr0");
+    std::string_view bold = capabilityView("bold");
+    // Writing the last column must leave the cursor there (or not wrap at
+    // all), or the bottom-right cell would scroll the screen.
+    bool safeLastColumn = tigetflag("am") != 1 || tigetflag("xenl") == 1;
+    if (!utf8 || colours < 8 || cup == nullptr || setaf == nullptr || setab == nullptr ||
+        clear.empty() || sgr0.empty() || (colours < 16 && bold.empty()) || !safeLastColumn)
+        return nullptr;
+    std::unique_ptr<TerminalOutput> out(new TerminalOutput);
+    out->colours_ = colours;
+    out->lines_ = LINES;
+    out->columns_ = COLS;
+    out->backgroundErase_ = tigetflag("bce") == 1;
+    int colourCount = colours < 256 ? colours : 256;
+    out->cup_ = Formatted(cup, kRows, kColumns);
+    out->setaf_ = Formatted(setaf, colourCount, 1);
+    out->setab_ = Formatted(setab, colourCount, 1);
+    if (const char* hpa = capability("hpa")) out->hpa_ = Formatted(hpa, kColumns, 1);
+    if (const char* vpa = capability("vpa")) out->vpa_ = Formatted(vpa, kRows, 1);
+    // The counts of relative motions start at 1.
+    if (const char* cuf = capability("cuf")) out->cuf_ = Formatted(cuf, kColumns, 1, 1);
+    if (const char* cub = capability("cub")) out->cub_ = Formatted(cub, kColumns, 1, 1);
+    if (const char* cud = capability("cud")) out->cud_ = Formatted(cud, kRows, 1, 1);
+    if (const char* cuu = capability("cuu")) out->cuu_ = Formatted(cuu, kRows, 1, 1);
+    out->cuf1_ = capabilityView("cuf1");
+    out->cub1_ = capabilityView("cub1");
+    out->cud1_ = capabilityView("cud1");
+    out->cuu1_ = capabilityView("cuu1");
+    out->cr_ = capabilityView("cr");
+    out->clear_ = clear;
+    out->sgr0_ = sgr0;
+    out->bold_ = bold;
+    out->blink_ = capabilityView("blink");
+    // A line feed that the terminal driver turns into carriage return and
+    // line feed does not keep the column.
+    termios modes{};
+    if (::tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_oflag & OPOST) != 0 &&
+        (modes.c_oflag & (ONLCR | OCRNL | ONLRET)) != 0)
+        out->newlineMoves_ = false;
+    if (!out->newlineMoves_ && out->cud1_ == "\n") out->cud1_ = {};
+    for (int attr = 0; attr < 256; ++attr) {
+        CellLook look = cellLook(static_cast<std::uint8_t>(attr), colours);
+        Look& mine = out->looks_[attr];
+        mine.foreground = static_cast<std::uint8_t>(look.foreground);
+        mine.background = static_cast<std::uint8_t>(look.background);
+        mine.bold = look.bold;
+        mine.blink = look.blink && !out->blink_.empty();
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(byte));
+        appendUtf8(out->glyphs_[byte], glyph);
+        out->narrow_[byte] = ::wcwidth(static_cast<wchar_t>(glyph)) == 1;
+    }
+    out->shown_.resize(static_cast<std::size_t>(kRows * kColumns));
+    out->lastBytes_.resize(static_cast<std::size_t>(kRows * kColumns * 2));
+    out->out_.reserve(4096);
+    out->takeOver();
+    return out;
+}
+
+TerminalOutput::~TerminalOutput() {
+    giveBackSuspendSignals();
+}
+
+void TerminalOutput::takeOver() {
+    // curses' first refresh sends what its start-up owes (the alternate
+    // screen, the keypad mode) and clears; from then on its screen is left
+    // alone, so wget_wch never refreshes it over this layer's output.
+    refresh();
+    takeSuspendSignals(sgr0_);
+    repaint_ = true;
+}
+
+void TerminalOutput::repaintAll() {
+    repaint_ = true;
+}
+
+bool TerminalOutput::resumed() const {
+    return suspendedSince != 0;
+}
+
+void TerminalOutput::resized() {
+    out_.clear();
+    // curses believes the attributes are reset; make it so before it writes.
+    resetPen();
+    writeAll(STDOUT_FILENO, out_);
+    out_.clear();
+    refresh();
+    lines_ = LINES;
+    columns_ = COLS;
+    repaint_ = true;
+}
+
+void TerminalOutput::leave() {
+    out_.clear();
+    resetPen();
+    if (lines_ > 0) moveTo(lines_ - 1, 0);
+    writeAll(STDOUT_FILENO, out_);
+    out_.clear();
+    // curses leaves from where it believes the cursor is.
+    if (lines_ > 0) mvcur(lines_ - 1, 0, lines_ - 1, 0);
+    giveBackSuspendSignals();
+}
+
+void TerminalOutput::append(std::string_view text, int times) {
+    for (int i = 0; i < times; ++i) out_.append(text);
+}
+
+void TerminalOutput::resetPen() {
+    append(sgr0_);
+    pen_ = Look{};
+    penKnown_ = true;
+}
+
+void TerminalOutput::setLook(const Look& look, bool blank) {
+    if (!penKnown_) resetPen();
+    if (!blank) {
+        // Attributes are only ever switched off all together.
+        if ((pen_.bold && !look.bold) || (pen_.blink && !look.blink)) resetPen();
+        if (look.bold && !pen_.bold) {
+            append(bold_);
+            pen_.bold = true;
+        }
+        if (look.blink && !pen_.blink) {
+            append(blink_);
+            pen_.blink = true;
+        }
+        if (look.foreground != pen_.foreground) {
+            append(setaf_.at(look.foreground));
+            pen_.foreground = look.foreground;
+        }
+    }
+    if (look.background != pen_.background) {
+        append(setab_.at(look.background));
+        pen_.background = look.background;
+    }
+}
+
+bool TerminalOutput::rewritable(int row, int fromColumn, int toColumn) const {
+    if (!rewriting_ || toColumn - fromColumn > kLongestRewrite || !penKnown_) return false;
+    for (int column = fromColumn; column < toColumn; ++column) {
+        const Shown& cell = shown(row, column);
+        if (!cell.known || !narrow_[cell.ch]) return false;
+        if (cell.look.background != pen_.background) return false;
+        if (cell.ch != ' ' && (cell.look.foreground != pen_.foreground ||
+                               cell.look.bold != pen_.bold || cell.look.blink != pen_.blink))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One way of moving the cursor: up to four strings, each sent `times` times.
+struct Step {
+    std::string_view text;
+    int times = 0;
+};
+
+struct Motion {
+    Step steps[4];
+    std::size_t cost = 0;
+    int rewriteFrom = -1;  // cells from here to the target are sent again instead
+};
+
+}  // namespace
+
+void TerminalOutput::moveTo(int row, int column) {
+    if (row == cursorRow_ && column == cursorColumn_ && !wrapPending_) return;
+    Motion best;
+    best.cost = kNever;
+    // Relative motion first: the one-step strings need no formatting, and a
+    // parameterised string is formatted only where it could be shorter than
+    // what is found already, its shortest form being known.
+    if (cursorRow_ >= 0) {
+        int fromRow = cursorRow_, fromColumn = cursorColumn_;
+        Step prefix;
+        if (wrapPending_) {
+            // Waiting to wrap past the last column: a carriage return is
+            // the one sure relative way out.
+            if (cr_.empty()) fromRow = -1;
+            prefix = {cr_, 1};
+            fromColumn = 0;
+        }
+        if (fromRow >= 0) {
+            Step down;
+            std::size_t downCost = 0;
+            if (row != fromRow) {
+                downCost = kNever;
+                auto consider = [&](std::string_view text, int times) {
+                    std::size_t cost = text.empty() ? kNever : text.size() * times;
+                    if (cost < downCost) {
+                        downCost = cost;
+                        down = {text, times};
+                    }
+                };
+                int distance = row > fromRow ? row - fromRow : fromRow - row;
+                Formatted& by = row > fromRow ? cud_ : cuu_;
+                consider(row > fromRow ? cud1_ : cuu1_, distance);
+                if (by.least() < downCost) consider(by.at(distance), 1);
+                if (vpa_.least() < downCost) consider(vpa_.at(row), 1);
+            }
+            Step across, then;
+            std::size_t acrossCost = 0;
+            int rewriteFrom = -1;
+            if (column != fromColumn) {
+                acrossCost = kNever;
+                auto consider = [&](Step first, Step second) {
+                    if ((first.times > 0 && first.text.empty()) ||
+                        (second.times > 0 && second.text.empty()))
+                        return;
+                    std::size_t cost =
+                        first.text.size() * first.times + second.text.size() * second.times;
+                    if (cost < acrossCost) {
+                        acrossCost = cost;
+                        across = first;
+                        then = second;
+                        rewriteFrom = -1;
+                    }
+                };
+                if (column > fromColumn) {
+                    int distance = column - fromColumn;
+                    consider({cuf1_, distance}, {});
+                    if (rewritable(row, fromColumn, column)) {
+                        std::size_t cost = 0;
+                        for (int at = fromColumn; at < column; ++at)
+                            cost += glyphs_[shown(row, at).ch].size();
+                        if (cost < acrossCost) {
+                            acrossCost = cost;
+                            across = then = {};
+                            rewriteFrom = fromColumn;
+                        }
+                    }
+                    if (cuf_.least() < acrossCost) consider({cuf_.at(distance), 1}, {});
+                } else {
+                    int distance = fromColumn - column;
+                    consider({cub1_, distance}, {});
+                    if (cub_.least() < acrossCost) consider({cub_.at(distance), 1}, {});
+                }
+                if (!cr_.empty() && cr_.size() < acrossCost) {
+                    consider({cr_, 1}, {cuf1_, column});
+                    if (column > 0 && cr_.size() + cuf_.least() < acrossCost)
+                        consider({cr_, 1}, {cuf_.at(column), 1});
+                }
+                if (hpa_.least() < acrossCost) consider({hpa_.at(column), 1}, {});
+            }
+            if (downCost < kNever && acrossCost < kNever) {
+                best.cost = prefix.text.size() * prefix.times + downCost + acrossCost;
+                best.steps[0] = prefix;
+                best.steps[1] = down;
+                best.steps[2] = across;
+                best.steps[3] = then;
+                best.rewriteFrom = rewriteFrom;
+            }
+        }
+    }
+    if (cup_.least() < best.cost) {
+        std::string_view cup = cup_.at(row, column);
+        if (!cup.empty() && cup.size() < best.cost) {
+            best = Motion{};
+            best.steps[0] = {cup, 1};
+        }
+    }
+    for (const Step& step : best.steps) append(step.text, step.times);
+    if (best.rewriteFrom >= 0)
+        for (int at = best.rewriteFrom; at < column; ++at) out_.append(glyphs_[shown(row, at).ch]);
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    wrapPending_ = false;
+}
+
+void TerminalOutput::put(int row, int column, std::uint8_t ch, const Look& look, bool blank) {
+    moveTo(row, column);
+    setLook(look, blank);
+    std::uint8_t shownCh = blank ? ' ' : ch;
+    out_.append(glyphs_[shownCh]);
+    Shown& cell = shown(row, column);
+    cell.ch = shownCh;
+    cell.look = pen_;
+    cell.known = true;
+    // Past the last column the cursor waits to wrap, and where it then
+    // stands differs from terminal to terminal; a carriage return ends the
+    // wait in the same row.
+    if (!narrow_[shownCh])
+        cursorRow_ = cursorColumn_ = -1;
+    else if (column + 1 < columns_)
+        cursorColumn_ = column + 1;
+    else
+        wrapPending_ = true;
+}
+
+void TerminalOutput::clearScreen(const std::uint8_t* bytes, int rowCount, int columnCount) {
+    penKnown_ = false;
+    cursorRow_ = cursorColumn_ = -1;
+    wrapPending_ = false;
+    resetPen();
+    // Where the picture covers the whole terminal and an erase fills in the
+    // current background, the clear leaves the commonest background behind,
+    // and only what differs from it is written.
+    std::uint8_t background = kDefaultColour;
+    if (backgroundErase_ && rowCount >= lines_ && columnCount >= columns_) {
+        int count[256] = {};
+        for (int row = 0; row < rowCount; ++row)
+            for (int column = 0; column < columnCount; ++column) {
+                std::size_t at = static_cast<std::size_t>((row * kColumns + column) * 2);
+                if (isBlankChar(bytes[at])) ++count[looks_[bytes[at + 1]].background];
+            }
+        int commonest = 0;
+        for (int colour = 1; colour < 256; ++colour)
+            if (count[colour] > count[commonest]) commonest = colour;
+        background = static_cast<std::uint8_t>(commonest);
+        Look look;
+        look.background = background;
+        setLook(look, true);
+    }
+    append(clear_);
+    cursorRow_ = cursorColumn_ = 0;
+    Shown blank;
+    blank.ch = ' ';
+    blank.look = pen_;
+    blank.look.background = background;
+    blank.known = true;
+    std::fill(shown_.begin(), shown_.end(), blank);
+    std::fill(std::begin(text_), std::end(text_), 0);
+}
+
+void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnCount, int cursorRow,
+                            int cursorColumn) {
+    if (suspendedSince != 0) {
+        suspendedSince = 0;
+        repaint_ = true;
+    }
+    out_.clear();
+    bool all = repaint_;
+    if (all) clearScreen(bytes, rowCount, columnCount);
+    // First which cells are right already, and how much of the text on the
+    // terminal stays.
+    int first[kRows], last[kRows];  // the changed span of each row; first > last: none
+    int newText[kRows];
+    int shownText = 0, wantedText = 0, keptText = 0;
+    for (int row = 0; row < rowCount; ++row) {
+        const std::uint8_t* line = bytes + static_cast<std::size_t>(row) * kColumns * 2;
+        std::uint8_t* before = lastBytes_.data() + static_cast<std::size_t>(row) * kColumns * 2;
+        shownText += text_[row];
+        newText[row] = text_[row];
+        first[row] = 0;
+        last[row] = columnCount - 1;
+        if (!all) {
+            if (std::memcmp(line, before, static_cast<std::size_t>(columnCount) * 2) == 0) {
+                last[row] = -1;
+                wantedText += text_[row];
+                keptText += text_[row];
+                continue;
+            }
+            // Cells as last time show as they must: only the span from the
+            // first to the last cell that differs is looked at.
+            first[row] = firstDifference(line, before, columnCount);
+            last[row] = lastDifference(line, before, columnCount);
+        }
+        // The text outside the span stays; inside it, counted again.
+        int outside = text_[row];
+        for (int column = first[row]; column <= last[row]; ++column)
+            if (!all && !isBlankChar(before[2 * column])) --outside;
+        if (all) outside = 0;
+        newText[row] = outside;
+        keptText += outside;
+        bool* right = right_ + row * kColumns;
+        for (int column = first[row]; column <= last[row]; ++column) {
+            std::uint8_t ch = line[2 * column];
+            bool blank = isBlankChar(ch);
+            const Look& look = looks_[line[2 * column + 1]];
+            const Shown& cell = shown(row, column);
+            right[column] =
+                cell.known && cell.look.background == look.background &&
+                (blank ? cell.ch == ' '
+                       : cell.ch == ch && cell.look.foreground == look.foreground &&
+                             cell.look.bold == look.bold && cell.look.blink == look.blink);
+            if (!blank) {
+                ++newText[row];
+                if (right[column]) ++keptText;
+            }
+        }
+        std::memcpy(before + 2 * first[row], line + 2 * first[row],
+                    static_cast<std::size_t>(last[row] - first[row] + 1) * 2);
+        wantedText += newText[row];
+    }
+    // An update that keeps at least half the text of the picture before or
+    // after it changes a part of one screen (a cursor move, another game
+    // in the same layout): only the cells that differ go out. Otherwise it
+    // is a new screen, and a short run of cells that are right already is
+    // rewritten where that is shorter than moving past it.
+    rewriting_ = all || 2 * keptText < std::min(shownText, wantedText);
+    for (int row = 0; row < rowCount; ++row) {
+        const std::uint8_t* line = bytes + static_cast<std::size_t>(row) * kColumns * 2;
+        const bool* right = right_ + row * kColumns;
+        for (int column = first[row]; column <= last[row]; ++column)
+            if (!right[column]) {
+                std::uint8_t ch = line[2 * column];
+                put(row, column, ch, looks_[line[2 * column + 1]], isBlankChar(ch));
+            }
+        text_[row] = newText[row];
+    }
+    if (cursorRow >= 0 && cursorRow < rowCount && cursorColumn >= 0 && cursorColumn < columnCount)
+        moveTo(cursorRow, cursorColumn);
+    repaint_ = false;
+    if (!out_.empty()) writeAll(STDOUT_FILENO, out_);
+}
+
+std::string finalScreenLook(const CellLook& look) {
+    std::string text(capabilityView("sgr0"));
+    auto add = [&text](const char* name) { text += capabilityView(name); };
+    if (look.bold) add("bold");
+    if (look.underline) add("smul");
+    if (look.blink) add("blink");
+    if (look.reverse) add("rev");
+    if (look.colour) {
+        if (const char* setaf = capability("setaf")) text += tiparm(setaf, look.foreground);
+        if (const char* setab = capability("setab")) text += tiparm(setab, look.background);
+    }
+    return text;
+}
+
+std::string finalScreenReset() {
+    return std::string(capabilityView("sgr0"));
+}

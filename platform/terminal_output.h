@@ -1,0 +1,135 @@
+// The terminal's picture written by the editor itself, from the strings of
+// the terminal's terminfo entry: a copy of what the terminal shows is kept,
+// and each update sends only the cells that differ, reaching each with the
+// cheapest motion the entry offers and switching only the half of the
+// colours that changes. ncurses keeps the start, the keys and the end; once
+// this has taken over, curses' own screen is never refreshed again, so
+// curses never paints over what is written here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal_tables.h"
+
+class TerminalOutput {
+  public:
+    // The layer for the terminal curses has just started, or nullptr when
+    // its entry lacks what the layer needs (cursor addressing, colours, the
+    // attribute reset, a safe last column) or the glyphs cannot go out as
+    // UTF-8; the caller then keeps drawing through curses. `colours` is the
+    // number of colours curses found.
+    static std::unique_ptr<TerminalOutput> create(int colours, bool utf8);
+    ~TerminalOutput();
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+    // Brings the terminal's top-left `rowCount` x `columnCount` cells to show the
+    // raw screen `bytes` (80 columns of character and attribute bytes a
+    // row), then puts the cursor at (cursorRow, cursorColumn), 0-based, when
+    // that lies inside. One write.
+    void update(const std::uint8_t* bytes, int rowCount, int columnCount, int cursorRow,
+                int cursorColumn);
+    // The next update paints everything, as nothing on the terminal is known
+    // (after a resize, or when the editor comes back from a suspend).
+    void repaintAll();
+    // Whether a suspend and resume happened since the last update, which
+    // left the terminal showing something else.
+    bool resumed() const;
+    // After curses has resized its screens: lets curses bring its own idea of
+    // the terminal up to date now, so that it has nothing left to refresh
+    // later, and repaints everything on the next update.
+    void resized();
+    // Resets the attributes and tells curses where the cursor is, so that
+    // what curses writes from here on (the end) starts from the truth.
+    void leave();
+
+  private:
+    static constexpr std::uint8_t kUnknown = 0xFF;
+    // A cost no motion reaches: the string is missing.
+    static constexpr std::size_t kNever = static_cast<std::size_t>(-1) / 4;
+
+    struct Look {
+        std::uint8_t foreground = kUnknown;
+        std::uint8_t background = kUnknown;
+        bool bold = false;
+        bool blink = false;
+    };
+    // A cell as the terminal shows it; a blank shows only its background.
+    struct Shown {
+        std::uint8_t ch = 0;
+        Look look;
+        bool known = false;
+    };
+    // A capability with one or two parameters, each formatted string kept
+    // after its first use: `slots_` holds offset << 8 | length into the
+    // chunks, 0 for a string not made yet.
+    class Formatted {
+      public:
+        Formatted() = default;
+        Formatted(const char* capability, int firstCount, int secondCount, int shortest = 0);
+        bool present() const { return capability_ != nullptr; }
+        // The length of the shortest string it makes (kNever when absent).
+        std::size_t least() const { return least_; }
+        std::string_view at(int first, int second = 0);
+
+      private:
+        const char* capability_ = nullptr;
+        int secondCount_ = 1;
+        std::size_t least_ = kNever;
+        static constexpr std::size_t kChunk = 512;
+        std::vector<std::uint32_t> slots_;
+        std::vector<std::string> chunks_;
+    };
+
+    TerminalOutput() = default;
+    void takeOver();
+    // Sends the shortest way of getting the cursor from where it is to
+    // (row, column).
+    void moveTo(int row, int column);
+    void append(std::string_view text, int times = 1);
+    void setLook(const Look& look, bool blank);
+    void resetPen();
+    void put(int row, int column, std::uint8_t ch, const Look& look, bool blank);
+    bool rewritable(int row, int fromColumn, int toColumn) const;
+    void clearScreen(const std::uint8_t* bytes, int rowCount, int columnCount);
+    Shown& shown(int row, int column) {
+        return shown_[static_cast<std::size_t>(row * columns_ + column)];
+    }
+    const Shown& shown(int row, int column) const {
+        return shown_[static_cast<std::size_t>(row * columns_ + column)];
+    }
+
+    int lines_ = 0, columns_ = 0;  // the terminal's size
+    int colours_ = 0;
+    bool backgroundErase_ = false;  // bce: an erase fills in the current background
+    bool newlineMoves_ = true;      // "\n" moves straight down (no output translation)
+    bool repaint_ = true;
+    Look pen_;
+    bool penKnown_ = false;
+    int cursorRow_ = -1, cursorColumn_ = -1;  // -1: not known
+    bool wrapPending_ = false;                // past the last column of cursorRow_, waiting to wrap
+    std::vector<Shown> shown_;
+    // The raw screen as last brought to the terminal, so that unchanged rows
+    // are passed over with one comparison each.
+    std::vector<std::uint8_t> lastBytes_;
+    int text_[25] = {};         // non-blank cells per row on the terminal
+    bool right_[25 * 80] = {};  // per cell of a changed row: already as it must be
+    bool rewriting_ = false;    // this update may rewrite cells that are right
+    Look looks_[256];           // per attribute byte
+    std::string glyphs_[256];   // per character byte, as UTF-8
+    bool narrow_[256];          // the glyph takes one column
+    std::string out_;
+
+    Formatted cup_, hpa_, vpa_, cuf_, cub_, cud_, cuu_, setaf_, setab_;
+    std::string_view cuf1_, cub1_, cud1_, cuu1_, cr_, clear_, sgr0_, bold_, blink_;
+};
+
+// The attribute string for a cell printed after the end of full-screen mode
+// (the final screen), and the reset that ends a coloured row, both from the
+// terminal's entry; empty when the entry has no such strings.
+std::string finalScreenLook(const CellLook& look);
+std::string finalScreenReset();
