@@ -6,19 +6,22 @@
 
 namespace {
 
+// How the closing line names the signals that end a run.
+struct SignalName {
+    int number;
+    const char* name;
+};
+constexpr SignalName kSignalNames[] = {
+    {SIGINT, "Ctrl-C"},
+    {SIGQUIT, "Ctrl-\\"},
+    {SIGTERM, "SIGTERM"},
+    {SIGHUP, "SIGHUP"},
+};
+
 std::string signalName(int number) {
-    switch (number) {
-        case SIGINT:
-            return "Ctrl-C";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGHUP:
-            return "SIGHUP";
-        case SIGQUIT:
-            return "SIGQUIT";
-        default:
-            return "signal " + std::to_string(number);
-    }
+    for (const SignalName& known : kSignalNames)
+        if (known.number == number) return known.name;
+    return "signal " + std::to_string(number);
 }
 
 // The word as the user typed it, with bytes a terminal would act on made

@@ -82,7 +82,8 @@ constexpr std::string_view kRest =
     "Exit status: 0 after ESC or F10, 1 after a fatal error, 128 plus the signal's\n"
     "number when a signal ended the editor (130 for Ctrl-C). The modes --export,\n"
     "--import, --check and --diff end with 2 when a file could not be read or\n"
-    "written or a document was refused (a refused document writes nothing).\n"
+    "written or a document was refused (a refused document writes nothing);\n"
+    "every mode ends with 2 when its output could not be written.\n"
     "\n"
     "The manual: man quelm (doc/quelm.1 in the source tree).\n";
 
@@ -152,7 +153,9 @@ int runLongOption(const LongOption& option, const LongOptionCall& call) {
     if (!call.out) {
         call.err << "quelm: " << option.name << ": the output could not be written\n";
         call.err.flush();
-        return 1;
+        // 2, the modes' status for trouble: for --check and --diff a 1 means
+        // that something was found.
+        return 2;
     }
     return status;
 }

@@ -42,7 +42,7 @@ std::span<const LongOption> longOptionTable();
 const LongOption* findLongOption(const std::vector<std::string>& words, std::size_t& at);
 
 // Runs a mode and returns its exit status; output that could not be written
-// (a closed or full standard output) makes the status 1, with a line on `err`.
+// (a closed or full standard output) makes the status 2, with a line on `err`.
 int runLongOption(const LongOption& option, const LongOptionCall& call);
 
 // The text of --help.

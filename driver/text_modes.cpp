@@ -91,7 +91,7 @@ int navNumberOf(SlotView slot, int entry) {
 // The text the game's tables give the value of `f`; null where the screens
 // show none (a navigation status above 7).
 Json labelOf(SlotView slot, const SlotField& f) {
-    int value = slot.get(f.spec());
+    int value = slot.get(f.number());
     switch (f.field->table) {
         case FieldTable::None:
             break;
@@ -160,7 +160,7 @@ void exportRecord(SlotView slot, Record record, int index, Json& object) {
         Json values = Json::array(), labels = Json::array();
         for (int element = 0; element < field->count; ++element) {
             const SlotField& f = slotField(*field, index, element);
-            values.push_back(slot.get(f.spec()));
+            values.push_back(slot.get(f.number()));
             labels.push_back(labelOf(slot, f));
         }
         object[field->name] = field->count > 1 ? values : values[0];
@@ -493,7 +493,7 @@ class Patcher {
                             ", " + range + ")");
         const int wanted = value.get<int>();
         SlotView read = image_.slot(slot);
-        if (wanted == read.get(f.spec())) return;  // as it is: no change
+        if (wanted == read.get(f.number())) return;  // as it is: no change
         if (empty) return emptySlot(at, title, slot);
         if (auto table = tableRange(f.field->table);
             table && (wanted < table->first || wanted > table->second))
@@ -502,7 +502,7 @@ class Patcher {
                             std::to_string(table->first) + " to " + std::to_string(table->second) +
                             ")");
         SaveImage scratch = image_;
-        scratch.slot(slot).set(f.spec(), wanted);
+        scratch.slot(slot).set(f.number(), wanted);
         change(at, title, scratch, kSlotSize * slot + f.offset, f.field->size);
     }
 
@@ -571,7 +571,7 @@ class Patcher {
 // ---------------------------------------------------------------- check
 
 std::string describeValue(SlotView slot, const SlotField& f) {
-    if (!f.isText()) return std::to_string(slot.get(f.spec()));
+    if (!f.isText()) return std::to_string(slot.get(f.number()));
     return Json(decodeText(slot, f.text())).dump();
 }
 
@@ -606,7 +606,7 @@ void checkSlot(SlotView slot, int game, std::vector<std::string>& out) {
                               ") in a name; the screens show them as blanks or symbols");
             continue;
         }
-        const int value = slot.get(f.spec());
+        const int value = slot.get(f.number());
         if (auto table = tableRange(f.field->table);
             table && (value < table->first || value > table->second)) {
             report(f, "outside its table (" + std::to_string(table->first) + " to " +

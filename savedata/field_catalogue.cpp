@@ -49,7 +49,7 @@ std::string SlotField::name() const {
     return name;
 }
 
-NumberField SlotField::spec() const {
+NumberField SlotField::number() const {
     FieldType type = field->kind == FieldKind::Int8    ? FieldType::Int8
                      : field->kind == FieldKind::Int16 ? FieldType::Int16
                                                        : FieldType::Uint8;

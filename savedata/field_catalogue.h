@@ -102,9 +102,9 @@ struct SlotField {
     // "campaign", "ribbons[3]", "pilots[6].kills", "navPoints[2].x".
     std::string name() const;
     bool isText() const { return field->kind == FieldKind::Text; }
-    NumberField spec() const;  // a number's place; not for a text
-    TextField text() const;    // a text's place
-    int min() const;           // the range a number's width and signedness hold
+    NumberField number() const;  // a number's place; not for a text
+    TextField text() const;      // a text's place
+    int min() const;             // the range a number's width and signedness hold
     int max() const;
 };
 

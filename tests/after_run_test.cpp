@@ -28,6 +28,8 @@ TEST(ClosingLine, SaysWhatBecameOfTheFiles) {
          "quelm: changes discarded (F10); no file written"},
         {"Ctrl-C after an edit", false, 1, 0, SIGINT,
          "quelm: ended by Ctrl-C; changes discarded, no file written"},
+        {"Ctrl-\\ after an edit", false, 1, 0, SIGQUIT,
+         "quelm: ended by Ctrl-\\; changes discarded, no file written"},
         {"SIGTERM, nothing changed", false, 0, 0, SIGTERM,
          "quelm: ended by SIGTERM; nothing changed, no file written"},
         {"SIGHUP after an edit", false, 0, 1, SIGHUP,

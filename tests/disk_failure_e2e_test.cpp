@@ -77,12 +77,15 @@ TEST(DiskFailure, PermissionsAsAnOrdinaryUserRefuseBeforeAnythingIsWritten) {
         fs::permissions(dir.path(), c.folder);
 
         auto run = fixture::runQuelmWith(
-            dir.path(), {}, kEsc, [] { return fixture::becomeUser(fixture::kNobody); },
+            dir.path(), {}, kEsc,
+            // An ordinary user meets the permission bits as they are; root
+            // writes regardless of them, so it runs the editor as nobody.
+            [] { return ::geteuid() != 0 || fixture::becomeUser(fixture::kNobody); },
             binary.path());
         if (run.status == fixture::kChildSetupFailed)
             GTEST_SKIP()
-                << "cannot run as an unprivileged user here, and root writes regardless of "
-                   "permission bits";
+                << "root cannot become an unprivileged user here, and root writes regardless "
+                   "of permission bits";
         expectRefusedSave(run, c.label);
         EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.label;
         if (c.oldBackup) {

@@ -129,7 +129,7 @@ TEST(LongOptions, OutputThatCannotBeWrittenFailsTheMode) {
     std::ostream closed(nullptr);  // every write fails, as on a closed standard output
     std::ostringstream err;
     fixture::MemoryFiles files;
-    EXPECT_EQ(runLongOption(*help, {words, at, closed, err, files}), 1);
+    EXPECT_EQ(runLongOption(*help, {words, at, closed, err, files}), 2);
     EXPECT_EQ(err.str(), "quelm: --help: the output could not be written\n");
 }
 
