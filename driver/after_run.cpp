@@ -44,6 +44,8 @@ std::string closingLine(const RunState& state, int signalNumber) {
         if (saved == backup)
             return "quelm: saved " + saved +
                    "; it is its own backup, so the file as it was read is not kept";
+        if (state.overwroteNewerFile)
+            return "quelm: saved " + saved + "; the file as changed on disk is in " + backup;
         return "quelm: saved " + saved + "; the file as it was read is in " + backup;
     }
     const bool changed = state.fieldsChanged != 0 || state.seriesChanged != 0;

@@ -8,7 +8,9 @@
 
 // What the run did to the files, for a run that ended regularly
 // (`signalNumber` 0) or by a signal: saved (naming both files), nothing
-// changed, or changes discarded by F10 or the signal. The names are the
+// changed, or changes discarded by F10 or the signal; after the user chose
+// to overwrite a file changed since it was read, the backup holds that
+// file as found, and the line says so. The names are the
 // files' names on disk, as the save found them or created them.
 std::string closingLine(const RunState& state, int signalNumber);
 

@@ -65,6 +65,7 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
         if (report.heldSignal != 0) throw FatalExit::bySignal(report.heldSignal);
         if (report.outcome == SaveOutcome::Saved) return true;
         if (!confirmOverwrite(con)) return false;
+        state.overwroteNewerFile = true;
         onDisk = std::move(report.found);
         backup = imageOfBytes(onDisk);
     }

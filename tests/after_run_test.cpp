@@ -61,6 +61,12 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
                                          "/game1.wld; the file as it was read is in " + folder +
                                          "/GAME1.WBK");
+    // After a yes to "File changed since read, overwrite?" the backup holds
+    // the file as it was found on disk, not as it was read.
+    state.overwroteNewerFile = true;
+    EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
+                                         "/game1.wld; the file as changed on disk is in " + folder +
+                                         "/GAME1.WBK");
     state.savePath = state.backupPath = upper(folder + "/OWN.WBK");
     EXPECT_EQ(closingLine(state, 0),
               "quelm: saved " + folder +

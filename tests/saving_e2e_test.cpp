@@ -601,6 +601,12 @@ TEST(Saving, AFileChangedOnDiskSinceReadIsOverwrittenOnlyWhenTheUserSaysSo) {
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(newer))
                 << "the file as it was on disk goes to the backup";
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+            EXPECT_NE(
+                term.history().find(
+                    "quelm: saved SAVEGAME.WLD; the file as changed on disk is in SAVEGAME.WBK"),
+                std::string::npos)
+                << "the closing line does not claim the backup is the file as read\n"
+                << term.history();
         }
         EXPECT_TRUE(onlyTheTwoFiles(dir));
     }
