@@ -4,7 +4,9 @@
 #include "tools/demo_save.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    // A word beginning with '-' is taken for an option, not a file to write
+    // over: `make_demo_save --help` must not leave a save file named --help.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: make_demo_save FILE\n");
         return 2;
     }
