@@ -89,6 +89,18 @@ PROFILES = {
                 "+": "1", "*": "2", "-": "3", "/": "4"},
         "quit": ["Ctrl-C"], "lead": [],
     },
+    # bvi and hexer (vi-like hex editors): no one-key edit that leaves the
+    # command mode; help and ESC have no counterpart here.
+    "bvi": {
+        "map": {"1": None, "F1": None, "F2": None, "ESC": None,
+                "+": None, "*": None, "-": None, "/": None},
+        "quit": ["ESC", ":q!\r"], "lead": [],
+    },
+    "hexer": {
+        "map": {"1": None, "F1": None, "F2": None, "ESC": None,
+                "+": None, "*": None, "-": None, "/": None},
+        "quit": ["ESC", ":q!\r"], "lead": [],
+    },
     # vim: '~' is a one-key edit; help and ESC have no counterpart here.
     "vim": {
         "map": {"1": None, "F1": None, "F2": None, "ESC": None,
@@ -406,27 +418,29 @@ def ratio(a, b):
     return None if a is None or not b else a / b
 
 
+def ratio_text(a, b):
+    r = ratio(a, b)
+    return f"{num(a)} / {num(b)} = {'-' if r is None else f'{r:.2f}x'}"
+
+
 def print_targets(results, instructions):
     editor = results.get("quelm")
     floor = results.get("minimal_curses")
     peer = results.get("hexedit")
+    # Another build of the editor in the same run (quelm@NAME): "today".
+    baseline_name = next((name for name in results if name.startswith("quelm@")), None)
+    baseline = results.get(baseline_name)
     if editor is None:
         return
     print("\n== targets (the editor beside its anchors, this run)")
     ir = {name: v.get("start") for name, v in instructions.items()}
     r = ratio(ir.get("quelm"), ir.get("minimal_curses"))
-    check("start-up instructions <= 1.2 x minimal ncursesw", r, 1.2,
-          f"{num(ir.get('quelm'))} / {num(ir.get('minimal_curses'))} = "
-          f"{'-' if r is None else f'{r:.2f}x'}")
-    r = ratio(ir.get("quelm"), ir.get("hexedit"))
-    check("start-up instructions below hexedit's", r, 0.9999,
-          f"{num(ir.get('quelm'))} / {num(ir.get('hexedit'))} = "
-          f"{'-' if r is None else f'{r:.2f}x'}")
+    check("start, summary, F10: instructions <= 0.8 x minimal ncursesw", r, 0.8,
+          ratio_text(ir.get("quelm"), ir.get("minimal_curses")))
     if floor:
         r = ratio(editor["frame_bytes"], floor["frame_bytes"])
-        check("first-frame bytes <= 1.3 x minimal ncursesw", r, 1.3,
-              f"{num(editor['frame_bytes'])} / {num(floor['frame_bytes'])} = "
-              f"{'-' if r is None else f'{r:.2f}x'}")
+        check("first-frame bytes <= 0.8 x minimal ncursesw", r, 0.8,
+              ratio_text(editor["frame_bytes"], floor["frame_bytes"]))
     check("first frame is one paint (no cell painted twice)", editor["frame_overdraw"], 0,
           f"{num(editor['frame_overdraw'])} cells painted twice")
     moves = [s for s in editor["steps"] if s["kind"] == "move"]
@@ -434,19 +448,18 @@ def print_targets(results, instructions):
     peer_down = None
     if peer:
         peer_down = median([s["bytes"] for s in peer["steps"] if s["label"] == "Down"])
-    check("cursor move <= 64 bytes", move_bytes, 64,
+    check("cursor move: median <= 40 bytes", move_bytes, 40,
           f"median {num(move_bytes)} bytes, max {num(max((s['bytes'] or 0) for s in moves) if moves else None)}"
-          f" (hexedit's cursor-down: {num(peer_down)}, ratio "
-          f"{'-' if ratio(move_bytes, peer_down) is None else f'{ratio(move_bytes, peer_down):.2f}x'})")
+          f" (hexedit's cursor-down: {num(peer_down)})")
     per_move = instructions.get("quelm", {}).get("per move")
     floor_move = instructions.get("minimal_curses", {}).get("per move")
-    check("cursor move <= 50,000 instructions", per_move, 50000,
+    check("cursor move <= 15,000 instructions", per_move, 15000,
           f"{num(per_move)} per key (the minimal ncursesw program's two-cell update: "
           f"{num(floor_move)}, ratio "
           f"{'-' if ratio(per_move, floor_move) is None else f'{ratio(per_move, floor_move):.2f}x'})")
     for s in editor["steps"]:
         if s["kind"] == "PgDn":
-            check(f"{s['label']}: only changed cells sent", s["resent"], 0,
+            check(f"{s['label']}: no cell sent that shows what it must", s["resent"], 0,
                   f"{num(s['changed'])} changed, {num(s['written'])} written, "
                   f"{num(s['resent'])} unchanged sent ({num(s['resent_text'])} as text), {num(s['bytes'])} bytes")
     answered = [s for s in editor["steps"] if s["kind"] != "ESC"]
@@ -455,11 +468,23 @@ def print_targets(results, instructions):
     esc = [s["latency"] for s in editor["steps"] if s["kind"] == "ESC"]
     esc_max = max((e for e in esc if e is not None), default=None)
     check("ESC answered within 50 ms", esc_max, 0.050, f"slowest {ms(esc_max)}")
+    if baseline:
+        for kind, label in (("F1", "help screen"), ("F2", "last-mission view")):
+            now = sum(s["bytes"] or 0 for s in editor["steps"] if s["kind"] == kind)
+            before = sum(s["bytes"] or 0 for s in baseline["steps"] if s["kind"] == kind)
+            check(f"{label}: bytes no more than {baseline_name}'s", ratio(now, before), 1.0,
+                  ratio_text(now, before))
+        r = ratio(editor["maxrss_kb"], baseline["maxrss_kb"])
+        check(f"peak RSS no more than {baseline_name}'s (within 5%: it varies from run to run)",
+              r, 1.05, ratio_text(editor["maxrss_kb"], baseline["maxrss_kb"]))
+        now = median([s["latency"] for s in answered])
+        before = median([s["latency"] for s in baseline["steps"] if s["kind"] != "ESC"])
+        check(f"key answered (median) no slower than {baseline_name}", ratio(now, before), 1.0,
+              f"{ms(now)} / {ms(before)}")
     if peer:
         r = ratio(editor["maxrss_kb"], peer["maxrss_kb"])
         check("peak RSS <= 1.1 x hexedit", r, 1.1,
-              f"{num(editor['maxrss_kb'])} KB / {num(peer['maxrss_kb'])} KB = "
-              f"{'-' if r is None else f'{r:.2f}x'}")
+              ratio_text(editor["maxrss_kb"], peer["maxrss_kb"]))
     check("no wake-ups while idle", editor["idle_wakeups"], 0.5,
           f"{editor['idle_wakeups']} per second")
 
