@@ -6,7 +6,8 @@ Changes to what pyte does: an erase of the display fills every cell of it
 in the current colours, also cells nothing was written to yet (pyte 0.8
 leaves those out); the bright colours of SGR 90-97 and 100-107 are colours
 of their own ("brightwhite"), not the normal colour made bold, as on the
-terminals the editor runs on; the queries a terminal answers are answered
+terminals the editor runs on; a private SGR (CSI > 4 m, a key mode) changes
+no colour instead of failing; the queries a terminal answers are answered
 (and counted); and every cell that output wrote text to or erased since the
 last mark() is recorded, so that a caller can tell what an answer to a key
 touched against what it changed."""
@@ -70,7 +71,9 @@ class TerminalScreen(pyte.Screen):
     def text(self):
         return "\n".join(line.rstrip() for line in self.display).rstrip()
 
-    def select_graphic_rendition(self, *attrs):
+    def select_graphic_rendition(self, *attrs, private=False):
+        if private:
+            return  # CSI > ... m sets key modes, no colours
         plain = []
         i = 0
         while i < len(attrs):
