@@ -229,10 +229,15 @@ TerminalOutput::~TerminalOutput() {
 }
 
 void TerminalOutput::takeOver() {
-    // curses' first refresh sends what its start-up owes (the alternate
-    // screen, the keypad mode) and clears; from then on its screen is left
-    // alone, so wget_wch never refreshes it over this layer's output.
-    refresh();
+    // curses' screen is left alone from here, so that wgetch, which
+    // refreshes a window that was written to, never paints over this
+    // layer's output. One update with nothing to paint sends what curses'
+    // start-up still owes (colour resets); this layer clears after it.
+    untouchwin(stdscr);
+    untouchwin(newscr);
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    doupdate();
     takeSuspendSignals(sgr0_);
     repaint_ = true;
 }
