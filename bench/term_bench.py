@@ -479,7 +479,10 @@ def print_targets(results, instructions):
               r, 1.05, ratio_text(editor["maxrss_kb"], baseline["maxrss_kb"]))
         now = median([s["latency"] for s in answered])
         before = median([s["latency"] for s in baseline["steps"] if s["kind"] != "ESC"])
-        check(f"key answered (median) no slower than {baseline_name}", ratio(now, before), 1.0,
+        # Answers this small differ by scheduling from run to run; 0.05 ms
+        # is about the resolution of this reader.
+        check(f"key answered (median) no slower than {baseline_name} (within 0.05 ms)",
+              None if now is None or before is None else now - before, 0.00005,
               f"{ms(now)} / {ms(before)}")
     if peer:
         r = ratio(editor["maxrss_kb"], peer["maxrss_kb"])
