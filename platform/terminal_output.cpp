@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kColumns = ScreenBuffer::kColumns;
 constexpr int kRows = ScreenBuffer::kRows;
+static_assert(kColumns == 80, "the copy of the terminal is 80 columns wide");
 // A cleared cell shows the terminal's own background, which no attribute asks for.
 constexpr std::uint8_t kDefaultColour = 0xFE;
 // Runs of right cells rewritten in place of a motion are at most this long.

@@ -51,6 +51,8 @@ class TerminalOutput {
     static constexpr std::uint8_t kUnknown = 0xFF;
     // A cost no motion reaches: the string is missing.
     static constexpr std::size_t kNever = static_cast<std::size_t>(-1) / 4;
+    // The copy covers the in-memory screen's 80x25, whatever the terminal's size.
+    static constexpr int kGridColumns = 80;
 
     struct Look {
         std::uint8_t foreground = kUnknown;
@@ -97,10 +99,10 @@ class TerminalOutput {
     bool rewritable(int row, int fromColumn, int toColumn) const;
     void clearScreen(const std::uint8_t* bytes, int rowCount, int columnCount);
     Shown& shown(int row, int column) {
-        return shown_[static_cast<std::size_t>(row * columns_ + column)];
+        return shown_[static_cast<std::size_t>(row * kGridColumns + column)];
     }
     const Shown& shown(int row, int column) const {
-        return shown_[static_cast<std::size_t>(row * columns_ + column)];
+        return shown_[static_cast<std::size_t>(row * kGridColumns + column)];
     }
 
     int lines_ = 0, columns_ = 0;  // the terminal's size

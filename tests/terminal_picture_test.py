@@ -13,9 +13,10 @@ a shrink and return of the terminal (everything painted again), and the
 final screen left on the terminal after the end, in its colours.
 
 Usage: terminal_picture_test.py --quelm BIN --trace BIN --demo-tool BIN
-         --term TERM [--without CAP,CAP...]
+         --term TERM [--without CAP,CAP...] [--size COLUMNSxROWS]
 --without builds a private terminfo entry of TERM lacking those strings,
-so that the editor falls back to drawing through curses.
+so that the editor falls back to drawing through curses. --size 100x30
+runs it in a terminal larger than the in-memory screen.
 """
 
 import argparse
@@ -31,7 +32,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from terminal_screen import TerminalScreen, read_output, set_size, spawn  # noqa: E402
 
-COLUMNS, ROWS = 80, 25
+COLUMNS, ROWS = 80, 25  # the in-memory screen
+SMALL_ROWS, SMALL_COLUMNS = 20, 60  # a terminal too small for it
 WAIT_SECONDS = 10  # for a picture that never comes; a pass takes milliseconds
 SAVE_NAME = "DEMO.WLD"
 
@@ -162,9 +164,9 @@ def differences(screen, expected, colours, rows=ROWS, columns=COLUMNS, cursor=Tr
 
 
 class Session:
-    def __init__(self, argv, folder, env):
-        self.pid, self.fd = spawn(argv, folder, env, ROWS, COLUMNS)
-        self.screen = TerminalScreen(COLUMNS, ROWS)
+    def __init__(self, argv, folder, env, rows, columns):
+        self.pid, self.fd = spawn(argv, folder, env, rows, columns)
+        self.screen = TerminalScreen(columns, rows)
         self.eof = False
         self.log = b""
 
@@ -214,7 +216,10 @@ def main():
     parser.add_argument("--demo-tool", required=True)
     parser.add_argument("--term", required=True)
     parser.add_argument("--without", default="")
+    parser.add_argument("--size", default=f"{COLUMNS}x{ROWS}",
+                        help="the terminal's COLUMNSxROWS, at least 80x25")
     args = parser.parse_args()
+    term_columns, term_rows = (int(n) for n in args.size.split("x"))
     for tool in ("quelm", "trace", "demo_tool"):
         setattr(args, tool, os.path.abspath(getattr(args, tool)))
 
@@ -238,7 +243,7 @@ def main():
                "LC_ALL": "C.UTF-8", "HOME": work}
         if terminfo:
             env["TERMINFO"] = terminfo
-        run = Session([args.quelm, SAVE_NAME], folders[1], env)
+        run = Session([args.quelm, SAVE_NAME], folders[1], env, term_rows, term_columns)
         failures = []
 
         answers = []
@@ -259,14 +264,14 @@ def main():
         for label, sent, dos_keys in script[:-1]:
             before = screens[offset]
             if sent == "shrink":
-                run.resize(ROWS - 5, COLUMNS - 20)
-                run.screen.resize(ROWS - 5, COLUMNS - 20)
-                if not check(label, before, rows=ROWS - 5, columns=COLUMNS - 20, cursor=False):
+                run.resize(SMALL_ROWS, SMALL_COLUMNS)
+                run.screen.resize(SMALL_ROWS, SMALL_COLUMNS)
+                if not check(label, before, rows=SMALL_ROWS, columns=SMALL_COLUMNS, cursor=False):
                     break
                 continue
             if sent == "grow":
-                run.resize(ROWS, COLUMNS)
-                run.screen.resize(ROWS, COLUMNS)
+                run.resize(term_rows, term_columns)
+                run.screen.resize(term_rows, term_columns)
             elif sent == b"\x1a":
                 # Suspending leaves full-screen mode and coming back starts
                 # from a blank screen: the picture must come back by itself.
@@ -294,15 +299,15 @@ def main():
             # Lines written after it (a note on standard error) push it up:
             # it ends where its last row shows.
             want_last = "".join(ch for ch, _ in last["rows"][count - 1]).rstrip() if count else ""
-            top = next((y - count + 1 for y in range(ROWS - 1, -1, -1)
+            top = next((y - count + 1 for y in range(term_rows - 1, -1, -1)
                         if run.screen.display[y].rstrip() == want_last), None)
             if top is None:
                 failures.append("the final screen is not on the terminal")
-                top = ROWS
+                top = term_rows
             for y in range(count):
                 for x in range(COLUMNS):
                     want_ch, attr = last["rows"][y][x]
-                    if want_ch == " " or not 0 <= top + y < ROWS:
+                    if want_ch == " " or not 0 <= top + y < term_rows:
                         continue
                     cell = run.screen.buffer[top + y][x]
                     fg, bg, bold = expected_look(attr, colours)
