@@ -2,8 +2,6 @@
 // front end, runs the editor, and turns its end, regular, fatal or by a
 // signal, into the exit status. Either way the final screen is shown, and
 // below it on standard error the run's notes.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
         PosixFileAccess files;
         return runLongOption(*mode, {words, at, std::cout, std::cerr, files});
     }
-    if (::isatty(STDIN_FILENO)) {
+    if (keysFromTerminal()) {
         TerminalConsole con;
         return runEditor(con, words, true);
     }

@@ -82,6 +82,10 @@ const cchar_t* lineDrawingFor(std::uint8_t ch) {
 
 }  // namespace
 
+bool keysFromTerminal() {
+    return ::isatty(STDIN_FILENO) != 0;
+}
+
 TerminalConsole::TerminalConsole() {
     // No mode is known to be in force until the probe has set one.
     videoMode_ = 0;

@@ -15,6 +15,10 @@
 #include "platform/screen_console.h"
 #include "platform/terminal_output.h"
 
+// Whether the keys come from a terminal (standard input is one), so that the
+// terminal front end is the one to run; otherwise the run is headless.
+bool keysFromTerminal();
+
 class TerminalConsole : public ScreenConsole {
   public:
     // The terminal is left alone until the editor first needs it (the video
