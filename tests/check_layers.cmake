@@ -5,6 +5,8 @@
 #   runstate                      the state of one run
 #   screens                       the drawing and the keys of each screen
 #   driver                        the main sequence, the command line, the program entry
+# Terminals, file descriptors, signal handling and the process are the
+# platform's alone: no other layer includes the system headers for them.
 # Run with -DSOURCE_DIR=... (the tree to check).
 cmake_minimum_required(VERSION 3.25)
 set(may_include_platform platform)
@@ -13,6 +15,9 @@ set(may_include_savedata savedata platform)
 set(may_include_runstate runstate savedata platform)
 set(may_include_screens screens runstate console savedata platform)
 set(may_include_driver driver screens runstate console savedata platform)
+
+set(platform_only_headers
+  "^(unistd|fcntl|termios|poll|signal|dirent|pwd|grp|curses|ncurses|ncursesw/.*|term|pty|sys/.*)\\.h$")
 
 set(wrong "")
 foreach(layer platform console savedata runstate screens driver)
@@ -32,6 +37,15 @@ foreach(layer platform console savedata runstate screens driver)
         string(APPEND wrong "  ${file} includes ${header} (${layer} may include only ${below})\n")
       endif()
     endforeach()
+    if(NOT layer STREQUAL "platform")
+      file(STRINGS "${SOURCE_DIR}/${file}" system_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+      foreach(line IN LISTS system_includes)
+        string(REGEX REPLACE "^[^<]*<([^>]*)>.*$" "\\1" header "${line}")
+        if(header MATCHES "${platform_only_headers}")
+          string(APPEND wrong "  ${file} includes <${header}> (only platform sees terminals, files and the process)\n")
+        endif()
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 
