@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,18 @@ const cchar_t* lineDrawingFor(std::uint8_t ch) {
     return code != 0 ? NCURSES_WACS(code) : nullptr;
 }
 
+// Ctrl-S and Ctrl-Q are keys like any other (DOS gave codes 0x13 and 0x11,
+// which no screen uses), so the terminal driver must not take them for flow
+// control: Ctrl-S would freeze the display until Ctrl-Q, and the editor
+// would look hung. curses keeps this as the program's mode (also across a
+// suspend) and gives the shell its own settings back at the end.
+void keysWithoutFlowControl() {
+    termios modes{};
+    if (::tcgetattr(STDOUT_FILENO, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (::tcsetattr(STDOUT_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
+}
+
 }  // namespace
 
 bool keysFromTerminal() {
@@ -136,6 +149,7 @@ bool TerminalConsole::start() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    keysWithoutFlowControl();
     keypad(stdscr, TRUE);
     defineMissingSequences();
     // Keys are read without waiting; the wait itself is ppoll's, so that the

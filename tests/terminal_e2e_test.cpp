@@ -215,6 +215,27 @@ TEST(TerminalRun, PilotDisplayInColoursAndAnEditSavedWithEsc) {
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
 }
 
+TEST(TerminalRun, CtrlSAndCtrlQAreKeysNotFlowControl) {
+    // With the terminal's flow control on, Ctrl-S would stop the editor's
+    // output until Ctrl-Q, and the move after it would not show.
+    TempDir dir;
+    SaveImage image = quietImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.keys({"C-s", "0"});
+    ASSERT_TRUE(term.waitForText("Bronze Star")) << term.text();
+    term.keys({"C-q", "Right", "+"});
+    ASSERT_TRUE(term.waitForText("Bronze Star       1")) << term.text();
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitFor(summaryShown));
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    SaveImage expected = image;
+    expected.slot(0).set(Slot::bronzeStars, 1);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(expected));
+}
+
 TEST(TerminalRun, AMoveSendsOnlyTheLinesThatChanged) {
     TempDir dir, record;
     fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
