@@ -875,6 +875,11 @@ int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostre
         second = savePathsFor(args[1]).savePath;
     }
     std::optional<SaveImage> a = load(files, first, err);
+    // A save that was never saved by the editor has no backup yet: say
+    // which file that is, not just that it cannot be opened.
+    if (!a && args.size() < 2)
+        err << "quelm: " << first << " is the backup of " << second
+            << ", written when the editor saves\n";
     std::optional<SaveImage> b = load(files, second, err);
     if (!a || !b) return kTextModeTrouble;
     std::vector<std::string> lines = differences(*a, *b);

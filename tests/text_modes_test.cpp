@@ -619,7 +619,14 @@ TEST(TextModes, DiffAfterAnEditSavedWithEscListsExactlyThatEdit) {
     EXPECT_EQ(same.out, "");
     ModeRun missing = runMode(diffMode, files, {"other"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "quelm: Unable to open OTHER.WBK\nquelm: Unable to open OTHER.WLD\n");
+    EXPECT_EQ(missing.err,
+              "quelm: Unable to open OTHER.WBK\n"
+              "quelm: OTHER.WBK is the backup of OTHER.WLD, written when the editor saves\n"
+              "quelm: Unable to open OTHER.WLD\n");
+    // Two files named: neither is taken for a backup.
+    ModeRun named = runMode(diffMode, files, {"savegame", "other.wbk"});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.err, "quelm: Unable to open OTHER.WBK\n");
 }
 
 TEST(TextModes, DiffNamesFieldsTextsAndReservedBytes) {
