@@ -121,7 +121,14 @@ void TerminalConsole::takeSignals() {
     }
     // Held back everywhere but in the wait for a key, so a signal can never
     // slip in between the check and the wait, nor cut a save in half.
-    ::sigprocmask(SIG_BLOCK, &ending, &waitMask_);
+    // Ctrl-Z and the continue after it, whose handlers curses and the output
+    // layer install, wait for the key wait too: a suspend in the middle of
+    // an update would leave half of it behind, and one just before the wait
+    // would leave the terminal blank until the next key.
+    sigset_t held = ending;
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &held, &waitMask_);
     for (int number : kEndingSignals) sigdelset(&waitMask_, number);
 }
 
