@@ -95,18 +95,12 @@ Json labelOf(SlotView slot, const SlotField& f) {
     switch (f.field->table) {
         case FieldTable::None:
             break;
-        case FieldTable::Campaign: {
-            const char* name = campaignName(value);
-            return name ? name : "Unknown";
-        }
-        case FieldTable::Rank: {
-            const char* name = rankName(value);
-            return plainLabel(name ? name : "????");
-        }
-        case FieldTable::Ship: {
-            const char* name = shipName(value);
-            return name ? name : "Unknown";
-        }
+        case FieldTable::Campaign:
+            return campaignLabel(value);
+        case FieldTable::Rank:
+            return plainLabel(rankLabel(value));
+        case FieldTable::Ship:
+            return shipLabel(value);
         case FieldTable::AceStatus:
             return plainLabel(aceStatusText(slot.get(Slot::campaign), value));
         case FieldTable::NavType:

@@ -44,6 +44,21 @@ const char* shipName(int ship) {
     return ship >= 0 && ship < 11 ? ShipNames[ship] : nullptr;
 }
 
+const char* rankLabel(int rank) {
+    const char* name = rankName(rank);
+    return name != nullptr ? name : "????";
+}
+
+const char* campaignLabel(int campaign) {
+    const char* name = campaignName(campaign);
+    return name != nullptr ? name : "Unknown";
+}
+
+const char* shipLabel(int ship) {
+    const char* name = shipName(ship);
+    return name != nullptr ? name : "Unknown";
+}
+
 const char* aceName(int campaign, int ace) {
     QUELM_EXPECTS(ace >= 0 && ace < 4);
     return AceNames[campaign == 2 ? 1 : 0][ace];

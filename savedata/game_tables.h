@@ -36,4 +36,9 @@ bool seriesInPlan(int campaign, int series);
 const char* rankName(int rank);          // nullptr outside 0-5
 const char* campaignName(int campaign);  // nullptr outside 0-3
 const char* shipName(int ship);          // nullptr outside 0-10
+// The same names as a damaged file is shown: a value outside its table
+// reads "Unknown" (campaign, ship) or "????" (rank).
+const char* rankLabel(int rank);
+const char* campaignLabel(int campaign);
+const char* shipLabel(int ship);
 const char* aceName(int campaign, int ace);

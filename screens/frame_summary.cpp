@@ -132,8 +132,7 @@ void drawSummaryLine(const RunState& state, Console& con, int game, int backgrou
         conPrintf(con, "     Empty Game                         ");
         return;
     }
-    const char* campaign = campaignName(slot.get(Slot::campaign));
-    conPrintf(con, "     %-15s    %2d          %1d", campaign ? campaign : "Unknown",
+    conPrintf(con, "     %-15s    %2d          %1d", campaignLabel(slot.get(Slot::campaign)),
               slot.get(Slot::series), slot.get(Slot::mission) + 1);
 }
 

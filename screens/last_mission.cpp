@@ -70,13 +70,12 @@ int showLastMission(const RunState& state, Console& con, int game) {
     if (state.slotEmpty != 0) return 0;
     SlotView slot = state.workImage.slot(game);
     con.clearWindow();
-    const char* campaign = campaignName(slot.get(Slot::campaign));
     conPrintf(con, "%1d)  %-17.17s   %-18s  Series %2d  Mission %1d\n", game,
-              fieldText(slot.text(Slot::gameName)).c_str(), campaign ? campaign : "Unknown",
+              fieldText(slot.text(Slot::gameName)).c_str(), campaignLabel(slot.get(Slot::campaign)),
               slot.get(Slot::series), slot.get(Slot::mission) + 1);
-    const char* ship = shipName(slot.get(Slot::lastShip));
     conPrintf(con, "%-8.8s                Kill Points %4d    Eject  %2d\n\n",
-              ship ? ship : "Unknown", slot.get(Slot::killPoints), slot.get(Slot::ejections));
+              shipLabel(slot.get(Slot::lastShip)), slot.get(Slot::killPoints),
+              slot.get(Slot::ejections));
     conPrintf(con, "Type     Number    Status        X         Y         Z");
 
     // Entry 15 is read only in its first 20 bytes, all inside the slot.

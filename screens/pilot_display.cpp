@@ -63,11 +63,9 @@ void drawField(const RunState& state, Console& con, int game, int section, int r
     con.textColor(colour);
     con.gotoXY(place->column, place->line + row - place->firstRow);
     switch (place->format) {
-        case Format::CampaignName: {
-            const char* name = campaignName(slot.get(Slot::campaign));
-            conPrintf(con, "%-18s", name ? name : "Unknown");
+        case Format::CampaignName:
+            conPrintf(con, "%-18s", campaignLabel(slot.get(Slot::campaign)));
             break;
-        }
         case Format::Number5:
             conPrintf(con, "%5d", slot.get(storedAt(*place, row)));
             break;
@@ -79,11 +77,9 @@ void drawField(const RunState& state, Console& con, int game, int section, int r
                 con, "%s",
                 aceStatusText(slot.get(Slot::campaign), slot.get(storedAt(*place, row))).c_str());
             break;
-        case Format::RankName: {
-            const char* name = rankName(slot.get(storedAt(*place, row)));
-            conPrintf(con, "%4s", name ? name : "????");
+        case Format::RankName:
+            conPrintf(con, "%4s", rankLabel(slot.get(storedAt(*place, row))));
             break;
-        }
         case Format::Number3:
             conPrintf(con, "%3d", slot.get(storedAt(*place, row)));
             break;
