@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/terminal_output.h"
 #include "platform/terminal_tables.h"
 
 namespace {
 
+// Present and not empty.
 bool present(const char* capability) {
-    return capability != nullptr && capability != reinterpret_cast<char*>(-1) &&
-           *capability != '\0';
+    return capability != nullptr && *capability != '\0';
 }
 
 }  // namespace
@@ -24,9 +25,9 @@ FinalScreenGlyphs::FinalScreenGlyphs(bool terminfoLoaded) {
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
     if (utf8_ || !terminfoLoaded) return;
-    const char* enter = tigetstr("smacs");
-    const char* leave = tigetstr("rmacs");
-    const char* pairs = tigetstr("acsc");
+    const char* enter = terminfoString("smacs");
+    const char* leave = terminfoString("rmacs");
+    const char* pairs = terminfoString("acsc");
     if (!present(enter) || !present(leave) || !present(pairs)) return;
     enter_ = enter;
     leave_ = leave;

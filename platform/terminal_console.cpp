@@ -54,8 +54,7 @@ void defineMissingSequences() {
     }
     // Mouse reports are not asked for; one that comes anyway is read whole
     // and dropped with the other unknown sequences, not half-decoded.
-    const char* mouse = tigetstr("kmous");
-    if (mouse != nullptr && mouse != reinterpret_cast<char*>(-1)) define_key(mouse, 0);
+    if (const char* mouse = terminfoString("kmous")) define_key(mouse, 0);
 }
 
 std::optional<DosKey> dosKeyForCode(int code) {
@@ -470,8 +469,7 @@ void TerminalConsole::showFinalScreen() {
     if (active_) {
         // Without an alternate screen the full-screen picture stays where it
         // is; blank it, or the final screen would show twice.
-        const char* alternate = tigetstr("smcup");
-        if (alternate == nullptr || alternate == reinterpret_cast<char*>(-1)) {
+        if (terminfoString("smcup") == nullptr) {
             clear();
             refresh();
         }

@@ -25,14 +25,8 @@ constexpr std::uint8_t kDefaultColour = 0xFE;
 // Runs of right cells rewritten in place of a motion are at most this long.
 constexpr int kLongestRewrite = 8;
 
-// The entry's string, or nullptr where the entry has none.
-const char* capability(const char* name) {
-    char* text = tigetstr(name);
-    return text == nullptr || text == reinterpret_cast<char*>(-1) ? nullptr : text;
-}
-
 std::string_view capabilityView(const char* name) {
-    const char* text = capability(name);
+    const char* text = terminfoString(name);
     return text == nullptr ? std::string_view() : std::string_view(text);
 }
 
@@ -162,9 +156,9 @@ std::string_view TerminalOutput::Formatted::at(int first, int second) {
 }
 
 std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8) {
-    const char* cup = capability("cup");
-    const char* setaf = capability("setaf");
-    const char* setab = capability("setab");
+    const char* cup = terminfoString("cup");
+    const char* setaf = terminfoString("setaf");
+    const char* setab = terminfoString("setab");
     std::string_view clear = capabilityView("clear"), sgr0 = capabilityView("sgr0");
     std::string_view bold = capabilityView("bold");
     // Writing the last column must leave the cursor there (or not wrap at
@@ -182,13 +176,13 @@ std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8) {
     out->cup_ = Formatted(cup, kRows, kColumns);
     out->setaf_ = Formatted(setaf, colourCount, 1);
     out->setab_ = Formatted(setab, colourCount, 1);
-    if (const char* hpa = capability("hpa")) out->hpa_ = Formatted(hpa, kColumns, 1);
-    if (const char* vpa = capability("vpa")) out->vpa_ = Formatted(vpa, kRows, 1);
+    if (const char* hpa = terminfoString("hpa")) out->hpa_ = Formatted(hpa, kColumns, 1);
+    if (const char* vpa = terminfoString("vpa")) out->vpa_ = Formatted(vpa, kRows, 1);
     // The counts of relative motions start at 1.
-    if (const char* cuf = capability("cuf")) out->cuf_ = Formatted(cuf, kColumns, 1, 1);
-    if (const char* cub = capability("cub")) out->cub_ = Formatted(cub, kColumns, 1, 1);
-    if (const char* cud = capability("cud")) out->cud_ = Formatted(cud, kRows, 1, 1);
-    if (const char* cuu = capability("cuu")) out->cuu_ = Formatted(cuu, kRows, 1, 1);
+    if (const char* cuf = terminfoString("cuf")) out->cuf_ = Formatted(cuf, kColumns, 1, 1);
+    if (const char* cub = terminfoString("cub")) out->cub_ = Formatted(cub, kColumns, 1, 1);
+    if (const char* cud = terminfoString("cud")) out->cud_ = Formatted(cud, kRows, 1, 1);
+    if (const char* cuu = terminfoString("cuu")) out->cuu_ = Formatted(cuu, kRows, 1, 1);
     out->cuf1_ = capabilityView("cuf1");
     out->cub1_ = capabilityView("cub1");
     out->cud1_ = capabilityView("cud1");
@@ -586,12 +580,17 @@ std::string finalScreenLook(const CellLook& look) {
     if (look.blink) add("blink");
     if (look.reverse) add("rev");
     if (look.colour) {
-        if (const char* setaf = capability("setaf")) text += tiparm(setaf, look.foreground);
-        if (const char* setab = capability("setab")) text += tiparm(setab, look.background);
+        if (const char* setaf = terminfoString("setaf")) text += tiparm(setaf, look.foreground);
+        if (const char* setab = terminfoString("setab")) text += tiparm(setab, look.background);
     }
     return text;
 }
 
 std::string finalScreenReset() {
     return std::string(capabilityView("sgr0"));
+}
+
+const char* terminfoString(const char* name) {
+    char* text = tigetstr(name);
+    return text == nullptr || text == reinterpret_cast<char*>(-1) ? nullptr : text;
 }

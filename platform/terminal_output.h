@@ -130,6 +130,10 @@ class TerminalOutput {
     std::string_view cuf1_, cub1_, cud1_, cuu1_, cr_, clear_, sgr0_, bold_, blink_;
 };
 
+// The terminal entry's string `name`, or nullptr where the entry has none
+// (tigetstr's absent and cancelled strings alike).
+const char* terminfoString(const char* name);
+
 // The attribute string for a cell printed after the end of full-screen mode
 // (the final screen), and the reset that ends a coloured row, both from the
 // terminal's entry; empty when the entry has no such strings.
