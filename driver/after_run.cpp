@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "platform/file_access.h"
+#include "files/posix_files.h"
 
 namespace {
 

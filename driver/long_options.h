@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_access.h"
+#include "files/file_access.h"
 
 // What a mode is handed: the whole command line, where its own word is, the
 // two output streams and the disk.

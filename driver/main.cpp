@@ -12,9 +12,9 @@
 #include "driver/after_run.h"
 #include "driver/long_options.h"
 #include "driver/main_sequence.h"
-#include "platform/file_access.h"
+#include "files/posix_files.h"
 #include "platform/headless_console.h"
-#include "platform/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 

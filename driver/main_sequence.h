@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/file_access.h"
+#include "files/file_access.h"
 #include "runstate/run_state.h"
 
 // Campaign of the first occupied slot, or 100 when every slot is empty.

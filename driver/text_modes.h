@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/long_options.h"
-#include "platform/file_access.h"
+#include "files/file_access.h"
 #include "savedata/save_image.h"
 
 // Exit status of a text mode that could not do its work: a file that could

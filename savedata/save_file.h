@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/file_access.h"
+#include "files/file_access.h"
 #include "savedata/save_image.h"
 
 // Reads the first 6624 bytes of the file into `work` (a shorter file leaves

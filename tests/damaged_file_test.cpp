@@ -11,6 +11,7 @@
 
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
+#include "files/posix_files.h"
 #include "key_input.h"
 #include "memory_files.h"
 #include "platform/screen_console.h"

@@ -1,5 +1,5 @@
 // What an ESC from the terminal stands for, given what follows it.
-#include "platform/escape_reader.h"
+#include "terminal/escape_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,3 @@
-#include "platform/file_access.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -8,6 +6,7 @@
 
 #include <csignal>
 
+#include "files/posix_files.h"
 #include "save_builder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_access.h"
+#include "files/file_access.h"
 
 namespace fixture {
 

@@ -8,6 +8,7 @@
 
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
+#include "files/posix_files.h"
 #include "key_input.h"
 #include "platform/screen_console.h"
 #include "run_to_end.h"

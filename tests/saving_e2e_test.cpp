@@ -18,7 +18,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/file_access.h"
+#include "files/posix_files.h"
 #include "run_quelm.h"
 #include "save_builder.h"
 #include "tmux_session.h"

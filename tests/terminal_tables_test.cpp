@@ -1,6 +1,6 @@
 // The terminal front end's translation tables: terminal keys to DOS key
 // codes, and PC text attributes to terminal colours.
-#include "platform/terminal_tables.h"
+#include "terminal/terminal_tables.h"
 
 #include <gtest/gtest.h>
 

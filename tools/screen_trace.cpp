@@ -14,8 +14,8 @@
 
 #include "console/console_io.h"
 #include "driver/main_sequence.h"
+#include "files/posix_files.h"
 #include "platform/cp437.h"
-#include "platform/file_access.h"
 #include "platform/screen_console.h"
 
 namespace {

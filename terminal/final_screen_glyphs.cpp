@@ -1,4 +1,4 @@
-#include "platform/final_screen_glyphs.h"
+#include "terminal/final_screen_glyphs.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/terminal_output.h"
-#include "platform/terminal_tables.h"
+#include "terminal/terminal_output.h"
+#include "terminal/terminal_tables.h"
 
 namespace {
 

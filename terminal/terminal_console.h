@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/escape_reader.h"
 #include "platform/fatal_exit.h"
 #include "platform/screen_console.h"
-#include "platform/terminal_output.h"
+#include "terminal/escape_reader.h"
+#include "terminal/terminal_output.h"
 
 // Whether the keys come from a terminal (standard input is one), so that the
 // terminal front end is the one to run; otherwise the run is headless.

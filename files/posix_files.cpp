@@ -1,4 +1,4 @@
-#include "platform/file_access.h"
+#include "files/posix_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_tables.h"
+#include "terminal/terminal_tables.h"
 
 class TerminalOutput {
   public:

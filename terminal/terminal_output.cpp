@@ -1,4 +1,4 @@
-#include "platform/terminal_output.h"
+#include "terminal/terminal_output.h"
 
 #include <curses.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -17,10 +17,10 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/escape_reader.h"
-#include "platform/final_screen_glyphs.h"
-#include "platform/terminal_tables.h"
 #include "platform/write_all.h"
+#include "terminal/escape_reader.h"
+#include "terminal/final_screen_glyphs.h"
+#include "terminal/terminal_tables.h"
 
 namespace {
 

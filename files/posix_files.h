@@ -1,0 +1,55 @@
+// The file layer on a POSIX file system: DOS-style paths mapped onto it, and
+// saves made safe against failures, crashes and other users.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "files/file_access.h"
+
+// The steps of a save that can fail, in order; the test seam can fail any one.
+enum class FileStep {
+    Lock,        // taking the save file's lock
+    CreateTemp,  // creating the temporary file beside the target
+    SetOwner,    // giving it the owner and group of the file it replaces
+    SetMode,     // giving it its permission bits
+    ShortWrite,  // the write stops half-way, as on a full disk
+    WriteError,  // the write fails outright
+    Sync,        // flushing the temporary file to disk
+    Place,       // putting it in the target's place
+    SyncFolder,  // making that durable; the target is then already replaced
+};
+
+// Paths as the editor names them (DOS style, upper case) mapped onto a POSIX
+// file system. A file is written only where opening it for writing would be
+// allowed (the kernel's own checks of links and permissions decide), and is
+// replaced through a synced unnamed temporary file linked into place, so
+// that a failure or a crash at any step leaves the old file whole.
+class PosixFileAccess : public FileAccess {
+  public:
+    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
+                                        std::size_t capacity) override;
+    std::optional<std::size_t> readDocument(const std::string& path, std::uint8_t* into,
+                                            std::size_t capacity) override;
+    SaveReport saveFiles(const SaveRequest& request) override;
+
+    // Test seam: asked before each step with the target's path; true makes
+    // that step fail as if the system had refused it.
+    std::function<bool(FileStep step, const std::string& target)> failStep;
+
+  private:
+    bool fails(FileStep step, const std::string& target) const {
+        return failStep && failStep(step, target);
+    }
+};
+
+// Maps a DOS-style path onto the file system as a case-insensitive DOS disk
+// would: '\' counts as '/', and each component that does not exist exactly is
+// matched case-insensitively in its folder (an exact match wins; among several
+// others the first in byte order). Components with no match are kept as given.
+std::string resolveDosPath(const std::string& dosPath);
+
+// Temporary files that a save could not remove (the program was killed
+// between naming one and renaming it) are named ".NAME.quelm-XXXXXX" beside
+// their target NAME; the next save of that target removes them.
+bool isLeftoverTempName(const std::string& entry, const std::string& target);
