@@ -26,6 +26,10 @@ SaveImage imageOfBytes(std::span<const std::uint8_t> bytes);
 // whether any list was altered.
 bool normaliseSeriesLists(SaveImage& image);
 
+// The same trim for one slot; an empty slot is left alone. Returns whether
+// the list was altered.
+bool normaliseSeriesList(GameSlot slot);
+
 // Empties one slot's series list: its first `seriesCount` entries (all 8
 // when the stored count is above 8) become 0, and the count 0.
 void clearSeriesList(GameSlot slot);
