@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "files/posix_files.h"
+#include "platform/escape_text.h"
 
 namespace {
 
@@ -24,23 +25,12 @@ std::string signalName(int number) {
     return "signal " + std::to_string(number);
 }
 
-// The word as the user typed it, with bytes a terminal would act on made
-// visible, so that a hint never sends control codes to the terminal.
-std::string printable(const std::string& word) {
-    std::string shown;
-    for (char c : word) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-    return shown;
-}
-
 }  // namespace
 
 std::string closingLine(const RunState& state, int signalNumber) {
     if (state.filesWritten) {
-        const std::string saved = resolveDosPath(state.savePath);
-        const std::string backup = resolveDosPath(state.backupPath);
+        const std::string saved = escapeText(resolveDosPath(state.savePath));
+        const std::string backup = escapeText(resolveDosPath(state.backupPath));
         if (saved == backup)
             return "quelm: saved " + saved +
                    "; it is its own backup, so the file as it was read is not kept";
@@ -63,7 +53,7 @@ std::string refusedWordHint(const std::string& word) {
     if (word.size() > 1 && word[0] == '/' && word.find('/', 1) != std::string::npos) {
         // The word itself, unless it would make the line too long to read.
         constexpr std::size_t kShownAtMost = 200;
-        const std::string path = word.size() <= kShownAtMost ? printable(word) : "/the/path";
+        const std::string path = word.size() <= kShownAtMost ? escapeText(word) : "/the/path";
         return "quelm: a word beginning with '/' is a switch; to open a file by its absolute path "
                "write: quelm -- " +
                path + " (or give its path relative to this folder)";

@@ -11,7 +11,8 @@
 // changed, or changes discarded by F10 or the signal; after the user chose
 // to overwrite a file changed since it was read, the backup holds that
 // file as found, and the line says so. The names are the
-// files' names on disk, as the save found them or created them.
+// files' names on disk, as the save found them or created them, escaped
+// as escapeText shows outside text.
 std::string closingLine(const RunState& state, int signalNumber);
 
 // The hint for a word that ends the run as "Invalid input supplied", or the

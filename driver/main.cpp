@@ -13,6 +13,7 @@
 #include "driver/long_options.h"
 #include "driver/main_sequence.h"
 #include "files/posix_files.h"
+#include "platform/escape_text.h"
 #include "platform/headless_console.h"
 #include "terminal/terminal_console.h"
 
@@ -37,7 +38,7 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     } catch (const std::exception& error) {
         // Not a state the editor knows: still give the terminal back.
         con.showFinalScreen();
-        std::fprintf(stderr, "quelm: %s\n", error.what());
+        std::fprintf(stderr, "quelm: %s\n", escapeText(error.what()).c_str());
         return 1;
     }
     con.showFinalScreen();

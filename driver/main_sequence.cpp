@@ -2,6 +2,7 @@
 
 #include "console/console_io.h"
 #include "driver/command_line.h"
+#include "platform/escape_text.h"
 #include "savedata/save_file.h"
 #include "screens/frame_summary.h"
 
@@ -19,10 +20,12 @@ const char* const kNotDurable = ", but a crash may still undo that: its folder c
 
 }  // namespace
 
-std::vector<std::string> fileStateNotes(const std::string& save, const std::string& backup,
+std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
                                         const SaveReport& report) {
+    const std::string save = escapeText(savePath), backup = escapeText(backupPath);
     std::vector<std::string> notes;
-    notes.push_back("quelm: the save failed: " + report.reason);
+    // The reason names the files too.
+    notes.push_back("quelm: the save failed: " + escapeText(report.reason));
     const std::string before = save + " as it was before this save";
     if (backup != save) {
         if (report.backup == FileState::AsBefore)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "files/file_access.h"
+#include "platform/console.h"
 #include "runstate/run_state.h"
 
 // Campaign of the first occupied slot, or 100 when every slot is empty.
@@ -15,7 +15,8 @@ std::int16_t findFirstCampaign(const SaveImage& image);
 
 // What each file holds after a save that did not complete, as lines for
 // standard error, so that nobody makes the edits a second time or trusts a
-// backup that is not there.
+// backup that is not there. The names and the reason are escaped as
+// escapeText shows outside text.
 std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
                                         const SaveReport& report);
 

@@ -14,6 +14,7 @@
 #include "driver/command_line.h"
 #include "driver/main_sequence.h"
 #include "platform/cp437.h"
+#include "platform/escape_text.h"
 #include "savedata/field_catalogue.h"
 #include "savedata/game_tables.h"
 #include "savedata/save_file.h"
@@ -208,11 +209,28 @@ struct Derived {
 };
 
 // A value of the document as an error shows it: a number, text, true,
-// false or null as written, an array or object by its kind alone.
+// false or null as written, an array or object by its kind alone. JSON
+// escapes the C0 controls only; DEL and the C1 controls get its \u form too,
+// so that no shown value reaches a terminal as a control.
 std::string shown(const Json& value) {
     if (value.is_array()) return "an array";
     if (value.is_object()) return "an object";
-    return value.dump();
+    std::string out;
+    for (char c : value.dump()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x7F) {
+            out += "\\u007f";
+        } else if (byte >= 0x80 && byte <= 0x9F && !out.empty() && out.back() == '\xC2') {
+            // The dump is valid UTF-8: C2 and then 80-9F is U+0080 to U+009F.
+            out.pop_back();
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // A key as a step of a JSON Pointer ("~" and "/" escaped).
@@ -328,7 +346,9 @@ class Patcher {
 
   private:
     void fail(const std::string& location, const std::string& field, const std::string& message) {
-        errors_.push_back((location.empty() ? "/" : location) + ", " + field + ": " + message);
+        // The location and the field may hold the document's own keys.
+        errors_.push_back(escapeText(location.empty() ? "/" : location) + ", " + escapeText(field) +
+                          ": " + message);
     }
 
     // The required index key of an array element (slot, row, entry).
@@ -664,7 +684,7 @@ SavePaths pathsOf(const std::vector<std::string>& words) {
 std::optional<SaveImage> load(FileAccess& files, const std::string& path, std::ostream& err) {
     SaveImage image, pristine;
     if (!loadSaveFile(files, path, image, pristine)) {
-        err << "quelm: Unable to open " << path << "\n";
+        err << "quelm: Unable to open " << escapeText(path) << "\n";
         return std::nullopt;
     }
     return image;
@@ -681,7 +701,8 @@ using TextMode = int (*)(FileAccess&, const std::vector<std::string>&, std::ostr
 int runTextMode(TextMode mode, const LongOptionCall& call) {
     const std::string& name = call.words[call.at];
     if (call.at != 1) {
-        call.err << "quelm: " << name << " takes its files after it, not " << call.words[1] << "\n";
+        call.err << "quelm: " << name << " takes its files after it, not "
+                 << escapeText(call.words[1]) << "\n";
         return kTextModeTrouble;
     }
     std::vector<std::string> args;
@@ -691,7 +712,7 @@ int runTextMode(TextMode mode, const LongOptionCall& call) {
         if (!switchesEnded && word == "--") {
             switchesEnded = true;
         } else if (!switchesEnded && word.size() > 1 && word[0] == '-') {
-            call.err << "quelm: " << name << " has no switch " << word
+            call.err << "quelm: " << name << " has no switch " << escapeText(word)
                      << " (-- before a file name that begins with '-')\n";
             return kTextModeTrouble;
         } else {
@@ -725,7 +746,8 @@ PatchResult applyPatch(const SaveImage& image, const std::string& document) {
             return true;
         });
     } catch (const Json::parse_error& error) {
-        result.errors.push_back(std::string("not JSON: ") + error.what());
+        // The library's text quotes the document's bytes.
+        result.errors.push_back("not JSON: " + escapeText(error.what()));
         return result;
     } catch (const TooDeep&) {
         result.errors.push_back("/, the document: nests more than " + std::to_string(kMaxDepth) +
@@ -796,33 +818,34 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
                std::ostream& err) {
     if (args.empty() || args.size() > 2) return usage(err, "quelm --import JSON [SAVE]");
     const std::string& jsonPath = args[0];
+    const std::string docName = escapeText(jsonPath);
     std::vector<std::uint8_t> text(kMaxDocument + 1);
     std::optional<std::size_t> length = files.readDocument(jsonPath, text.data(), text.size());
     if (!length) {
-        err << "quelm: Unable to open " << jsonPath << "\n";
+        err << "quelm: Unable to open " << docName << "\n";
         return kTextModeTrouble;
     }
     if (*length > kMaxDocument) {
-        err << "quelm: " << jsonPath << ": longer than any save document\n";
+        err << "quelm: " << docName << ": longer than any save document\n";
         return kTextModeTrouble;
     }
     const SavePaths paths = pathsOf(std::vector<std::string>(args.begin() + 1, args.end()));
     SaveImage asRead, pristine;
     std::optional<std::size_t> saveLength = loadSaveFile(files, paths.savePath, asRead, pristine);
     if (!saveLength) {
-        err << "quelm: Unable to open " << paths.savePath << "\n";
+        err << "quelm: Unable to open " << escapeText(paths.savePath) << "\n";
         return kTextModeTrouble;
     }
     PatchResult patch = applyPatch(
         asRead, std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)));
     if (!patch.errors.empty()) {
         for (const std::string& error : patch.errors)
-            err << "quelm: " << jsonPath << ": " << error << "\n";
+            err << "quelm: " << docName << ": " << error << "\n";
         err << "quelm: nothing written\n";
         return kTextModeTrouble;
     }
     if (patch.patched == asRead) {
-        out << paths.savePath << ": no change; nothing written\n";
+        out << escapeText(paths.savePath) << ": no change; nothing written\n";
         return 0;
     }
     // As ESC saves: the file as read to the backup, then the edited data,
@@ -831,7 +854,8 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
         files, paths.savePath, paths.backupPath,
         std::span<const std::uint8_t>(pristine.bytes.data(), *saveLength), pristine, patch.patched);
     if (report.outcome == SaveOutcome::ChangedOnDisk) {
-        err << "quelm: " << paths.savePath << " changed since it was read; nothing written\n";
+        err << "quelm: " << escapeText(paths.savePath)
+            << " changed since it was read; nothing written\n";
         return kTextModeTrouble;
     }
     if (report.outcome == SaveOutcome::NotSaved) {
@@ -841,7 +865,8 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
         return kTextModeTrouble;
     }
     for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
-    out << paths.savePath << ": saved; the file as read is in " << paths.backupPath << "\n";
+    out << escapeText(paths.savePath) << ": saved; the file as read is in "
+        << escapeText(paths.backupPath) << "\n";
     return report.heldSignal != 0 ? 128 + report.heldSignal : 0;
 }
 
@@ -872,7 +897,7 @@ int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostre
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
     if (!a && args.size() < 2)
-        err << "quelm: " << first << " is the backup of " << second
+        err << "quelm: " << escapeText(first) << " is the backup of " << escapeText(second)
             << ", written when the editor saves\n";
     std::optional<SaveImage> b = load(files, second, err);
     if (!a || !b) return kTextModeTrouble;

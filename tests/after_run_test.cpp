@@ -67,6 +67,14 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
                                          "/game1.wld; the file as changed on disk is in " + folder +
                                          "/GAME1.WBK");
+    // A name holding a terminal's control sequences is shown escaped.
+    fixture::writeFile(dir / "Saves/t\x1b]0;x\x07.wld", {1});
+    state.overwroteNewerFile = false;
+    state.savePath = upper(folder + "/T\x1b]0;X\x07.WLD");
+    state.backupPath = upper(folder + "/T\x1b]0;X\x07.WBK");
+    EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
+                                         "/t\\033]0;x\\007.wld; the file as it was read is in " +
+                                         folder + "/T\\033]0;X\\007.WBK");
     state.savePath = state.backupPath = upper(folder + "/OWN.WBK");
     EXPECT_EQ(closingLine(state, 0),
               "quelm: saved " + folder +

@@ -207,4 +207,24 @@ TEST(CommandLineTerminal, TheClosingLineSaysWhatBecameOfTheFiles) {
     }
 }
 
+TEST(CommandLineTerminal, AFileNameHoldingEscapeSequencesIsShownEscaped) {
+    // Would set the window title, ring and clear the screen if printed raw.
+    const std::string evil = "\x1b]2;owned\x07\x1b[2J";
+    TempDir dir;
+    fixture::writeImage(dir / ("g" + evil + ".wld"), trimmedImage());
+    TmuxSession term(dir.path(), {"g" + evil});
+    ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    // The line is longer than the pane is wide: its rows joined.
+    std::string closing;
+    for (const std::string& row : rowsAfterTheScreen(term.history())) closing += row;
+    EXPECT_EQ(closing,
+              R"(quelm: saved g\033]2;owned\007\033[2J.wld; the file as it was read is in )"
+              R"(G\033]2;OWNED\007\033[2J.WBK)")
+        << term.history();
+    EXPECT_EQ(term.tmux({"display-message", "-p", "#{pane_title}"}).find("owned"),
+              std::string::npos);
+}
+
 }  // namespace

@@ -129,7 +129,7 @@ TEST(ParseCommandLine, RefusedWordsAreFatalWithAHintWhereOneHelps) {
         {"--help", "--HELP", help},
         {"/home/me/saves/game1", "/HOME/ME/SAVES/GAME1", path + "/home/me/saves/game1" + relative},
         {"//game1", "//GAME1", path + "//game1" + relative},
-        {"/a/\x1b[2J", "", path + "/a/?[2J" + relative},
+        {"/a/\x1b[2J", "", path + "/a/\\033[2J" + relative},
         {"/" + std::string(300, 'd') + "/x", "", path + "/the/path" + relative},
         {"/home", "/HOME", ""},
         {"/x", "/X", ""},

@@ -132,4 +132,81 @@ TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
     EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "odd.wld"}));
 }
 
+// True when `text` holds a byte that a terminal acts on: ESC, BEL, or the
+// one-byte CSI in UTF-8 (U+009B) or raw.
+bool holdsRawControl(const std::string& text) {
+    return text.find('\x1b') != std::string::npos || text.find('\x07') != std::string::npos ||
+           text.find("\xc2\x9b") != std::string::npos || text.find('\x9b') != std::string::npos;
+}
+
+TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    // Sets the window title, rings, clears the screen.
+    const std::string evil = "\x1b]2;owned\x07\x1b[2J";
+    const std::string shownEvil = R"(\033]2;owned\007\033[2J)";
+    const std::string shownUpper = R"(\033]2;OWNED\007\033[2J)";
+    fixture::writeImage(folder.dir / ("x" + evil + ".wld"), folder.demo);
+    folder.write("keys.json", R"({"games": [{"slot": 0, "\u001b]2;owned\u0007\u001b[2J": 1, )"
+                              "\"\xc2\x9b"
+                              R"(2J": 0}]})");
+    folder.write("value.json", R"({"games": [{"slot": "\u009b2J\u007f"}]})");
+    folder.write("patch.json", R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})");
+    folder.write("raw.json", "{\"games\": [{\"slot\": 0, \"" + evil + "\": 1}]}");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output, errors;  // errors "*": anything without a raw control
+    };
+    const Case cases[] = {
+        {{"--check", evil}, 2, "", "quelm: Unable to open " + shownUpper + ".WLD\n"},
+        {{"--diff", evil},
+         2,
+         "",
+         "quelm: Unable to open " + shownUpper + ".WBK\nquelm: " + shownUpper +
+             ".WBK is the backup of " + shownUpper + ".WLD, written when the editor saves\n" +
+             "quelm: Unable to open " + shownUpper + ".WLD\n"},
+        {{"--import", evil, "demo"}, 2, "", "quelm: Unable to open " + shownEvil + "\n"},
+        {{evil, "--export"},
+         2,
+         "",
+         "quelm: --export takes its files after it, not " + shownEvil + "\n"},
+        {{"--export", "-" + evil},
+         2,
+         "",
+         "quelm: --export has no switch -" + shownEvil +
+             " (-- before a file name that begins with '-')\n"},
+        {{"--import", "keys.json", "demo"},
+         2,
+         "",
+         "quelm: keys.json: /games/0/" + shownEvil + ", game 0 " + shownEvil +
+             ": is no field of a game\n"
+             "quelm: keys.json: /games/0/\\302\\2332J, game 0 \\302\\2332J: is no field of a game\n"
+             "quelm: nothing written\n"},
+        {{"--import", "value.json", "demo"},
+         2,
+         "",
+         "quelm: value.json: /games/0/slot, a game: slot \"\\u009b2J\\u007f\" is not 0 to 7\n"
+         "quelm: nothing written\n"},
+        {{"--import", "raw.json", "demo"}, 2, "", "*"},
+        {{"--import", "patch.json", "x" + evil},
+         0,
+         "game 0 pilots[6].kills: 1 -> 30\nX" + shownUpper +
+             ".WLD: saved; the file as read is in X" + shownUpper + ".WBK\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args[0] + " " + c.args[1];
+        fixture::ProgramRun run = runQuelm(at, c.args, "");
+        EXPECT_EQ(run.status, c.status) << label;
+        EXPECT_EQ(run.output, c.output) << label;
+        if (c.errors != "*") {
+            EXPECT_EQ(run.errors, c.errors) << label;
+        }
+        EXPECT_FALSE(holdsRawControl(run.output)) << label;
+        EXPECT_FALSE(holdsRawControl(run.errors)) << label;
+    }
+}
+
 }  // namespace
