@@ -2,7 +2,6 @@
 
 #include <csignal>
 
-#include "files/posix_files.h"
 #include "platform/escape_text.h"
 
 namespace {
@@ -29,8 +28,8 @@ std::string signalName(int number) {
 
 std::string closingLine(const RunState& state, int signalNumber) {
     if (state.filesWritten) {
-        const std::string saved = escapeText(resolveDosPath(state.savePath));
-        const std::string backup = escapeText(resolveDosPath(state.backupPath));
+        const std::string saved = escapeText(state.saveFile);
+        const std::string backup = escapeText(state.backupFile);
         if (saved == backup)
             return "quelm: saved " + saved +
                    "; it is its own backup, so the file as it was read is not kept";

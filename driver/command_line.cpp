@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "console/console_io.h"
 #include "driver/after_run.h"
@@ -69,16 +70,24 @@ void parseCommandLine(RunState& state, Console& con, const std::vector<std::stri
             switchesEnded = true;
             continue;
         }
-        std::int16_t result = kNotASwitch;
-        if (switchesEnded)
-            valueText = word;
-        else
-            result = matchSwitch(word, SwitchTable, valueText);
-        switch (result) {
+        if (switchesEnded) {
+            // A POSIX path: found on the disk as typed; the screens show
+            // it upper-cased, as they show every save file's name.
+            state.saveFile = posixSaveName(word);
+            state.savePath = state.saveFile;
+            upperCase(state.savePath);
+            state.backupPath = posixBackupName(state.saveFile);
+            upperCase(state.backupPath);
+            state.posixNames = true;
+            ++fileArguments;
+            continue;
+        }
+        switch (matchSwitch(word, SwitchTable, valueText)) {
             case kNotASwitch: {
                 SavePaths paths = savePathsFor(valueText);
                 state.savePath = paths.savePath;
                 state.backupPath = paths.backupPath;
+                state.posixNames = false;
                 ++fileArguments;
                 break;
             }
@@ -97,6 +106,56 @@ void parseCommandLine(RunState& state, Console& con, const std::vector<std::stri
         state.savePath = kDefaultSavePaths.savePath;
         state.backupPath = kDefaultSavePaths.backupPath;
     }
+    if (!state.posixNames) {
+        state.saveFile = state.savePath;
+        state.backupFile = state.backupPath;
+    }
+}
+
+void locateFiles(RunState& state, FileAccess& files) {
+    if (!state.posixNames) {
+        state.saveFile = files.locate(state.savePath, NameRule::Dos);
+        state.backupFile = files.locate(state.backupPath, NameRule::Dos);
+        return;
+    }
+    state.saveFile = files.locate(state.saveFile, NameRule::Posix);
+    state.backupFile = files.locate(posixBackupName(state.saveFile), NameRule::Posix);
+}
+
+namespace {
+
+// Where the last component of a POSIX path begins.
+std::size_t lastComponent(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool hasLower(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool hasUpper(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+}  // namespace
+
+std::string posixSaveName(const std::string& path) {
+    if (path.find('.', lastComponent(path)) == std::string::npos) return path + ".WLD";
+    return path;
+}
+
+std::string posixBackupName(const std::string& saveName) {
+    const std::size_t name = lastComponent(saveName);
+    std::size_t dot = saveName.rfind('.');
+    if (dot == std::string::npos || dot <= name) dot = saveName.size();
+    const std::string_view replaced = std::string_view(saveName).substr(dot);
+    // An extension without letters, or none, leaves the case to the name.
+    std::string_view caseOf = hasLower(replaced) || hasUpper(replaced)
+                                  ? replaced
+                                  : std::string_view(saveName).substr(name);
+    const bool lower = hasLower(caseOf) && !hasUpper(caseOf);
+    return saveName.substr(0, dot) + (lower ? ".wbk" : ".WBK");
 }
 
 SavePaths savePathsFor(const std::string& fileWord) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_access.h"
 #include "platform/console.h"
 #include "runstate/run_state.h"
 
@@ -31,9 +32,24 @@ std::int16_t matchSwitch(std::string& argument, const SwitchEntry* table, std::s
 
 // Sets savePath, backupPath and assumeVideo from the words after the
 // program's name; a lone "--" ends the switches, and every later word names
-// the file. Ends the run through fatalError at an unknown switch, with a hint
-// in afterRunNotes where one helps.
+// the file as a POSIX path (posixSaveName). Ends the run through fatalError
+// at an unknown switch, with a hint in afterRunNotes where one helps.
 void parseCommandLine(RunState& state, Console& con, const std::vector<std::string>& words);
+
+// Sets saveFile and backupFile to the names under which the disk holds the
+// save file and its backup. A POSIX save file's backup follows the name
+// found (posixBackupName).
+void locateFiles(RunState& state, FileAccess& files);
+
+// The save file a POSIX path names: ".WLD" appended when the path's last
+// component holds no '.'. Folders may hold a '.'; '\' is no separator.
+std::string posixSaveName(const std::string& path);
+
+// The backup beside a POSIX save file: the last extension of its name
+// replaced by ".WBK" ("a.v1.wld" gives "a.v1.wbk"), in lower case when the
+// extension it replaces is ("GAME.WLD" gives "GAME.WBK"); a name without an
+// extension (a leading '.' is none) gets ".WBK" appended in the name's case.
+std::string posixBackupName(const std::string& saveName);
 
 // The save file a file word names and its backup: upper case, ".WLD"
 // appended when the word holds no '.', the backup beside it with ".WBK".

@@ -52,7 +52,9 @@ constexpr std::string_view kSwitches =
     "  /ASSUME, -a             draw without checking the terminal's size and colours\n"
     "  /HELP, /?               accepted; they do nothing\n"
     "  --                      ends the switches: every later word is a file name,\n"
-    "                          so quelm -- /home/me/saves/game1 opens that file\n";
+    "                          so quelm -- /home/me/saves/game1 opens that file;\n"
+    "                          after it a name is a POSIX path (.WLD when its last\n"
+    "                          part has no '.', the backup's name from the last '.')\n";
 
 constexpr std::string_view kRest =
     "\n"

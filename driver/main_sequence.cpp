@@ -55,10 +55,10 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
         state.pristineImage.bytes.begin() + static_cast<std::ptrdiff_t>(state.pristineLength));
     SaveImage backup = state.pristineImage;
     for (;;) {
-        SaveReport report = writeSaveFiles(files, state.savePath, state.backupPath, onDisk, backup,
+        SaveReport report = writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, backup,
                                            state.workImage);
         if (report.outcome == SaveOutcome::NotSaved) {
-            for (std::string& note : fileStateNotes(state.savePath, state.backupPath, report))
+            for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, report))
                 state.afterRunNotes.push_back(std::move(note));
             fatalError(con, "Unable to save changes");
         }
@@ -78,8 +78,9 @@ int runMainSequence(RunState& state, Console& con, FileAccess& files,
                     const std::vector<std::string>& words) {
     con.clearWindow();
     parseCommandLine(state, con, words);
+    locateFiles(state, files);
     std::optional<std::size_t> length =
-        loadSaveFile(files, state.savePath, state.workImage, state.pristineImage);
+        loadSaveFile(files, state.saveFile, state.workImage, state.pristineImage);
     if (!length) fatalError(con, "Unable to open %s", state.savePath.c_str());
     state.pristineLength = *length;
     // A first occupied game that stores campaign 100 is refused like an

@@ -47,6 +47,10 @@ struct SaveReport {
     int heldSignal = 0;
 };
 
+// How a file name of the command line is found on the disk: as a DOS disk
+// names files ('\' separates folders too), or as a POSIX path.
+enum class NameRule { Dos, Posix };
+
 class FileAccess {
   public:
     virtual ~FileAccess() = default;
@@ -65,4 +69,13 @@ class FileAccess {
     // Makes the save described by `request`. Every check that can refuse is
     // made for both files before the first byte of either is written.
     virtual SaveReport saveFiles(const SaveRequest& request) = 0;
+    // The name under which the disk holds the file that `name` names, by
+    // `rule`: components that do not exist as given are matched without
+    // regard to case. A name with nothing to match is kept as given. The
+    // caller locates a name once and hands the result to the reads and the
+    // save, and names the file by it in messages.
+    virtual std::string locate(const std::string& name, NameRule rule) {
+        (void)rule;
+        return name;
+    }
 };

@@ -439,9 +439,12 @@ class SaveLock {
 
 }  // namespace
 
-std::string resolveDosPath(const std::string& dosPath) {
-    std::string path = dosPath;
-    std::replace(path.begin(), path.end(), '\\', '/');
+namespace {
+
+// Walks `path` component by component: one that exists as given is kept, any
+// other is matched in its folder without regard to case. ".", ".." and empty
+// components are kept as they are.
+std::string matchComponents(const std::string& path) {
     std::string resolved;
     std::size_t at = 0;
     if (!path.empty() && path[0] == '/') {
@@ -461,6 +464,23 @@ std::string resolveDosPath(const std::string& dosPath) {
         at = slash + 1;
     }
     return resolved;
+}
+
+}  // namespace
+
+std::string resolveDosPath(const std::string& dosPath) {
+    std::string path = dosPath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return matchComponents(path);
+}
+
+std::string resolvePosixPath(const std::string& path) {
+    if (exists(path)) return path;
+    return matchComponents(path);
+}
+
+std::string PosixFileAccess::locate(const std::string& name, NameRule rule) {
+    return rule == NameRule::Dos ? resolveDosPath(name) : resolvePosixPath(name);
 }
 
 bool isLeftoverTempName(const std::string& entry, const std::string& target) {

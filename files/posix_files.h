@@ -32,6 +32,7 @@ class PosixFileAccess : public FileAccess {
     std::optional<std::size_t> readDocument(const std::string& path, std::uint8_t* into,
                                             std::size_t capacity) override;
     SaveReport saveFiles(const SaveRequest& request) override;
+    std::string locate(const std::string& name, NameRule rule) override;
 
     // Test seam: asked before each step with the target's path; true makes
     // that step fail as if the system had refused it.
@@ -48,6 +49,11 @@ class PosixFileAccess : public FileAccess {
 // matched case-insensitively in its folder (an exact match wins; among several
 // others the first in byte order). Components with no match are kept as given.
 std::string resolveDosPath(const std::string& dosPath);
+
+// Finds a POSIX path on the file system: as given when it exists so, else
+// each component that does not exist exactly is matched in its folder as
+// resolveDosPath matches it. '\' is an ordinary character here.
+std::string resolvePosixPath(const std::string& path);
 
 // Temporary files that a save could not remove (the program was killed
 // between naming one and renaming it) are named ".NAME.quelm-XXXXXX" beside

@@ -17,6 +17,12 @@ struct RunState {
     std::size_t pristineLength = 0;  // how many bytes of pristineImage came from the file
     std::string savePath;            // upper case, as named on the command line
     std::string backupPath;
+    // The two files as the disk names them: what the file layer is handed,
+    // and what the lines on standard error name. Set from the command line,
+    // then found on the disk before the load (locateFiles).
+    std::string saveFile;
+    std::string backupFile;
+    bool posixNames = false;         // the file word came after "--": a POSIX path
     std::int16_t assumeVideo = 0;    // ASSUME: draw without probing the display
     std::int16_t fieldsChanged = 0;  // a field edit changed a value
     std::int16_t seriesChanged = 0;  // normalisation or F6 altered a series list

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "driver/command_line.h"
+#include "files/posix_files.h"
 #include "save_builder.h"
 
 namespace {
@@ -56,8 +58,10 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     RunState state;
     state.filesWritten = true;
     state.fieldsChanged = 1;
+    PosixFileAccess files;
     state.savePath = upper(folder + "/GAME1.WLD");
     state.backupPath = upper(folder + "/GAME1.WBK");
+    locateFiles(state, files);
     EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
                                          "/game1.wld; the file as it was read is in " + folder +
                                          "/GAME1.WBK");
@@ -72,10 +76,12 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     state.overwroteNewerFile = false;
     state.savePath = upper(folder + "/T\x1b]0;X\x07.WLD");
     state.backupPath = upper(folder + "/T\x1b]0;X\x07.WBK");
+    locateFiles(state, files);
     EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
                                          "/t\\033]0;x\\007.wld; the file as it was read is in " +
                                          folder + "/T\\033]0;X\\007.WBK");
     state.savePath = state.backupPath = upper(folder + "/OWN.WBK");
+    locateFiles(state, files);
     EXPECT_EQ(closingLine(state, 0),
               "quelm: saved " + folder +
                   "/own.wbk; it is its own backup, so the file as it was read is not kept");

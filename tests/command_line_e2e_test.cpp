@@ -73,36 +73,39 @@ TEST(CommandLineRun, HelpAndVersionPrintAndTouchNothing) {
     EXPECT_NE(help.output.find("man quelm"), std::string::npos) << help.output;
 }
 
-TEST(CommandLineRun, AnAbsolutePathOpensAfterDoubleDashOrWithBackslashes) {
+TEST(CommandLineRun, APathOpensAfterDoubleDashOrWithBackslashes) {
     TempDir dir, elsewhere;
-    fs::create_directory(dir / "Saves");
     const SaveImage image = trimmedImage();
     struct Case {
         const char* label;
         std::vector<std::string> args;
+        fs::path from;           // the folder the editor runs in
+        const char* backupName;  // in dir/Saves.d
     };
-    const std::string absolute = (dir / "saves/game1").string();
+    const std::string absolute = (dir / "saves.d/game1").string();
     std::string backslashed = absolute;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    // A folder with a '.' in its name, as mktemp makes them.
     const Case cases[] = {
-        {"-- /abs/path", {"--", absolute}},
-        {"a switch, then -- /abs/path", {"/a", "--", absolute}},
-        {"\\abs\\path", {backslashed}},
+        {"-- /abs/path", {"--", absolute}, elsewhere.path(), "Game1.wbk"},
+        {"a switch, then -- /abs/path", {"/a", "--", absolute}, elsewhere.path(), "Game1.wbk"},
+        {"-- ./relative/path", {"--", "./SAVES.D/game1"}, dir.path(), "Game1.wbk"},
+        {"\\abs\\path", {backslashed + ".wld"}, elsewhere.path(), "GAME1.WBK"},
     };
     for (const Case& c : cases) {
-        fs::remove_all(dir / "Saves");
-        fs::create_directory(dir / "Saves");
-        fixture::writeImage(dir / "Saves/Game1.wld", image);
-        // Run from another folder, so only the absolute path can find it.
-        auto run = runQuelm(elsewhere.path(), c.args, kEsc);
+        fs::remove_all(dir / "Saves.d");
+        fs::create_directory(dir / "Saves.d");
+        fixture::writeImage(dir / "Saves.d/Game1.wld", image);
+        auto run = runQuelm(c.from.string(), c.args, kEsc);
         EXPECT_EQ(run.status, 0) << c.label << "\n" << run.output;
         EXPECT_NE(lastRow(run.output).find("GAME1.WLD "), std::string::npos) << run.output;
         EXPECT_EQ(run.errors, "") << c.label << ": a headless run has no closing line";
         // The save went to the file, and the backup beside it.
-        EXPECT_EQ(fixture::readFile(dir / "Saves/Game1.wld"),
+        EXPECT_EQ(fixture::readFile(dir / "Saves.d/Game1.wld"),
                   fixture::bytesOf(fixture::afterLoadTrim(image)))
             << c.label;
-        EXPECT_EQ(fixture::readFile(dir / "Saves/GAME1.WBK"), fixture::bytesOf(image)) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "Saves.d" / c.backupName), fixture::bytesOf(image))
+            << c.label;
         EXPECT_TRUE(elsewhere.entries().empty()) << c.label;
     }
 }

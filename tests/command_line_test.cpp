@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console/console_io.h"
+#include "files/posix_files.h"
 #include "platform/screen_console.h"
+#include "save_builder.h"
 
 namespace {
 
@@ -85,10 +89,16 @@ TEST(ParseCommandLine, PathsAndSwitches) {
         {{"\\home\\me\\game1"}, "\\HOME\\ME\\GAME1.WLD", "\\HOME\\ME\\GAME1.WBK", 0},
         // A lone "--" ends the switches: every later word names the file.
         {{"--", "/home/me/saves/game1"}, "/HOME/ME/SAVES/GAME1.WLD", "/HOME/ME/SAVES/GAME1.WBK", 0},
+        // After "--" a '.' in a folder's name does not keep ".WLD" away,
+        // and the backup replaces the last extension only.
         {{"--", "/home/me/saves.old/game1"},
-         "/HOME/ME/SAVES.OLD/GAME1",
+         "/HOME/ME/SAVES.OLD/GAME1.WLD",
          "/HOME/ME/SAVES.OLD/GAME1.WBK",
          0},
+        {{"--", "save.one.two"}, "SAVE.ONE.TWO", "SAVE.ONE.WBK", 0},
+        {{"--", "e:\\games\\save1"}, "E:\\GAMES\\SAVE1.WLD", "E:\\GAMES\\SAVE1.WBK", 0},
+        {{"--", "a.wld", "b"}, "B.WLD", "B.WBK", 0},
+        {{"--", "a.wld", "--", "b.v1"}, "B.V1", "B.WBK", 0},
         {{"--", "-a"}, "-A.WLD", "-A.WBK", 0},
         {{"/a", "--", "game.wbk"}, "GAME.WBK", "GAME.WBK", 1},
         {{"--", "first", "--", "/x"}, "/X.WLD", "/X.WBK", 0},
@@ -186,6 +196,87 @@ TEST(SplitPath, PartsAndJoin) {
         EXPECT_EQ(parts.name, c.name) << c.path;
         EXPECT_EQ(parts.extension, c.extension) << c.path;
         EXPECT_EQ(joinPath(parts), c.path) << c.path;
+    }
+}
+
+TEST(PosixBackupName, ReplacesTheLastExtensionInItsCase) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"GAME.WLD", "GAME.WBK"},
+        {"a.v1.wld", "a.v1.wbk"},
+        {"a.v1", "a.wbk"},
+        {"Game1.Wld", "Game1.WBK"},
+        {"dir.d/game1.WLD", "dir.d/game1.WBK"},
+        {"dir.d/.hidden", "dir.d/.hidden.wbk"},
+        {"sub/.HIDDEN", "sub/.HIDDEN.WBK"},
+        {"x.12", "x.wbk"},
+        {"own.wbk", "own.wbk"},
+    };
+    for (const auto& [save, backup] : cases) EXPECT_EQ(posixBackupName(save), backup) << save;
+}
+
+// The files a command line names, found on a real disk: after "--" the
+// word is a POSIX path, before it a DOS name.
+TEST(LocateFiles, PosixPathsAfterDoubleDashDosNamesBefore) {
+    fixture::TempDir dir;
+    const std::filesystem::path d = dir.path();
+    std::filesystem::create_directories(d / "sub.d");
+    std::filesystem::create_directories(d / ".hidden/Saves");
+    for (const char* name : {"sub.d/GAME1.WLD", ".hidden/Saves/x.wld", "a.v1.wld", "a.v1",
+                             "Mixed.WLD", "mixed.wld", "back\\slash.wld", "old.wbk"})
+        fixture::writeFile(d / name, {1});
+    // Relative names, as a DOS name beginning with '/' would be a switch.
+    struct InFolder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+        ~InFolder() { std::filesystem::current_path(before); }
+    } inFolder(d);
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string saveFile, backupFile;
+        std::string savePath;  // as the screens show it
+    };
+    const Case cases[] = {
+        {{"--", "sub.d/game1"}, "sub.d/GAME1.WLD", "sub.d/GAME1.WBK", "SUB.D/GAME1.WLD"},
+        {{"--", "./sub.d/game1"}, "./sub.d/GAME1.WLD", "./sub.d/GAME1.WBK", "./SUB.D/GAME1.WLD"},
+        {{"--", "../" + d.filename().string() + "/sub.d/Game1.wld"},
+         "../" + d.filename().string() + "/sub.d/GAME1.WLD",
+         "../" + d.filename().string() + "/sub.d/GAME1.WBK",
+         "../" + upper(d.filename().string()) + "/SUB.D/GAME1.WLD"},
+        {{"--", ".HIDDEN/saves/X"},
+         ".hidden/Saves/x.wld",
+         ".hidden/Saves/x.wbk",
+         ".HIDDEN/SAVES/X.WLD"},
+        {{"--", "a.v1.wld"}, "a.v1.wld", "a.v1.wbk", "A.V1.WLD"},
+        {{"--", "A.V1"}, "a.v1", "a.wbk", "A.V1"},
+        // An exact match first; among other matches the first in byte order.
+        {{"--", "mixed.wld"}, "mixed.wld", "mixed.wbk", "MIXED.WLD"},
+        {{"--", "MIXED"}, "Mixed.WLD", "Mixed.WBK", "MIXED.WLD"},
+        {{"--", "back\\slash"}, "back\\slash.wld", "back\\slash.wbk", "BACK\\SLASH.WLD"},
+        {{"--", "new/thing"}, "new/thing.WLD", "new/thing.WBK", "NEW/THING.WLD"},
+        {{"--", "old.WBK"}, "old.wbk", "old.wbk", "OLD.WBK"},
+        // The DOS form as it always was: a '.' anywhere keeps ".WLD" away,
+        // the backup's name ends at the first '.', '\\' separates folders.
+        {{"sub.d/game1"}, "sub.d/GAME1", "sub.d/GAME1.WBK", "SUB.D/GAME1"},
+        {{"a.v1"}, "a.v1", "A.WBK", "A.V1"},
+        {{"sub.d\\game1.wld"}, "sub.d/GAME1.WLD", "sub.d/GAME1.WBK", "SUB.D\\GAME1.WLD"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"quelm"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        RunState state;
+        MemoryConsole con;
+        PosixFileAccess files;
+        parseCommandLine(state, con, words);
+        locateFiles(state, files);
+        const std::string& label = c.args.back();
+        EXPECT_EQ(state.saveFile, c.saveFile) << label;
+        EXPECT_EQ(state.backupFile, c.backupFile) << label;
+        EXPECT_EQ(state.savePath, c.savePath) << label;
     }
 }
 
