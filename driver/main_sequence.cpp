@@ -2,7 +2,6 @@
 
 #include "console/console_io.h"
 #include "driver/command_line.h"
-#include "platform/escape_text.h"
 #include "savedata/save_file.h"
 #include "screens/frame_summary.h"
 
@@ -12,38 +11,6 @@ std::int16_t findFirstCampaign(const SaveImage& image) {
         if (!slot.isEmpty()) return static_cast<std::int16_t>(slot.get(Slot::campaign));
     }
     return 100;
-}
-
-namespace {
-
-const char* const kNotDurable = ", but a crash may still undo that: its folder could not be synced";
-
-}  // namespace
-
-std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
-                                        const SaveReport& report) {
-    const std::string save = escapeText(savePath), backup = escapeText(backupPath);
-    std::vector<std::string> notes;
-    // The reason names the files too.
-    notes.push_back("quelm: the save failed: " + escapeText(report.reason));
-    const std::string before = save + " as it was before this save";
-    if (backup != save) {
-        if (report.backup == FileState::AsBefore)
-            notes.push_back("quelm: " + backup + " is as it was");
-        else
-            notes.push_back("quelm: " + backup + " holds " + before +
-                            (report.backup == FileState::NotDurable ? kNotDurable : ""));
-    }
-    if (report.save != FileState::AsBefore)
-        notes.push_back("quelm: " + save + " holds the edits" +
-                        (report.save == FileState::NotDurable ? kNotDurable : ""));
-    else if (backup == save && report.backup != FileState::AsBefore)
-        notes.push_back("quelm: " + save + " holds the data as it was before this save" +
-                        (report.backup == FileState::NotDurable ? kNotDurable : "") +
-                        "; the edits are not in it");
-    else
-        notes.push_back("quelm: " + save + " is as it was: the edits are not in it");
-    return notes;
 }
 
 bool saveChanges(RunState& state, Console& con, FileAccess& files) {

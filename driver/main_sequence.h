@@ -13,13 +13,6 @@
 // Campaign of the first occupied slot, or 100 when every slot is empty.
 std::int16_t findFirstCampaign(const SaveImage& image);
 
-// What each file holds after a save that did not complete, as lines for
-// standard error, so that nobody makes the edits a second time or trusts a
-// backup that is not there. The names and the reason are escaped as
-// escapeText shows outside text.
-std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
-                                        const SaveReport& report);
-
 // On ESC: when anything changed, writes the backup and then the save file
 // and sets filesWritten, or ends the run with "Unable to save changes". When
 // the save file was changed on disk since it was read, asks first; returns

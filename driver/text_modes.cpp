@@ -18,8 +18,7 @@
 #include "savedata/field_catalogue.h"
 #include "savedata/game_tables.h"
 #include "savedata/save_file.h"
-#include "screens/last_mission.h"
-#include "screens/pilot_display.h"
+#include "savedata/value_labels.h"
 #include "screens/pilot_fields.h"
 
 namespace {
@@ -146,7 +145,7 @@ const SlotField& slotField(const CatalogueField& field, int index, int element) 
 // with their bytes.
 void exportRecord(SlotView slot, Record record, int index, Json& object) {
     for (const CatalogueField* field : fieldsOf(record)) {
-        if (field->kind == FieldKind::Text) {
+        if (field->type == FieldType::Text) {
             const SlotField& f = slotField(*field, index, 0);
             object[field->name] = decodeText(slot, f.text());
             object[bytesKey(*field)] = hex(slot.bytes() + f.offset, field->size);
@@ -247,15 +246,15 @@ std::string pointerStep(const std::string& key) {
     return out;
 }
 
-std::string typeName(FieldKind kind) {
-    switch (kind) {
-        case FieldKind::Int8:
+std::string typeName(FieldType type) {
+    switch (type) {
+        case FieldType::Int8:
             return "int8";
-        case FieldKind::Uint8:
+        case FieldType::Uint8:
             return "uint8";
-        case FieldKind::Int16:
+        case FieldType::Int16:
             return "int16";
-        case FieldKind::Text:
+        case FieldType::Text:
             return "text";
     }
     return "";
@@ -267,9 +266,9 @@ std::optional<std::pair<int, int>> tableRange(FieldTable table) {
         case FieldTable::Campaign:
             return std::pair{0, kCampaigns - 1};
         case FieldTable::Rank:
-            return std::pair{0, static_cast<int>(std::size(RankNames)) - 1};
+            return std::pair{0, kRanks - 1};
         case FieldTable::Ship:
-            return std::pair{0, static_cast<int>(std::size(ShipNames)) - 1};
+            return std::pair{0, kShips - 1};
         default:
             return std::nullopt;
     }
@@ -423,13 +422,13 @@ class Patcher {
                    Record record, int index, bool empty) {
         for (const CatalogueField* field : fieldsOf(record)) {
             if (key == field->name) {
-                if (field->kind == FieldKind::Text)
+                if (field->type == FieldType::Text)
                     text(value, at, slot, slotField(*field, index, 0), empty);
                 else
                     numbers(value, at, slot, *field, index, empty);
                 return true;
             }
-            if (field->kind == FieldKind::Text && key == bytesKey(*field)) {
+            if (field->type == FieldType::Text && key == bytesKey(*field)) {
                 const SlotField& f = slotField(*field, index, 0);
                 rawBytes(at, fieldTitle(slot, f.name() + "Bytes"), value,
                          kSlotSize * slot + f.offset, field->size,
@@ -494,7 +493,7 @@ class Patcher {
         const std::string range = std::to_string(f.min()) + " to " + std::to_string(f.max());
         if (!value.is_number_integer())
             return fail(at, title,
-                        shown(value) + " is not a whole number (" + typeName(f.field->kind) + ", " +
+                        shown(value) + " is not a whole number (" + typeName(f.field->type) + ", " +
                             range + ")");
         // Compared before narrowing, so a huge number cannot wrap into range.
         const bool fits =
@@ -503,7 +502,7 @@ class Patcher {
                 : value.get<long long>() >= f.min() && value.get<long long>() <= f.max();
         if (!fits)
             return fail(at, title,
-                        shown(value) + " does not fit the field (" + typeName(f.field->kind) +
+                        shown(value) + " does not fit the field (" + typeName(f.field->type) +
                             ", " + range + ")");
         const int wanted = value.get<int>();
         SlotView read = image_.slot(slot);
@@ -626,7 +625,7 @@ void checkSlot(SlotView slot, int game, std::vector<std::string>& out) {
             report(f, "outside its table (" + std::to_string(table->first) + " to " +
                           std::to_string(table->second) + "); the screens show " +
                           labelOf(slot, f).get<std::string>());
-        } else if (f.field->table == FieldTable::AceStatus && campaign != 2 &&
+        } else if (f.field->table == FieldTable::AceStatus && campaign != kCrusadeCampaign &&
                    aceStatusLabel(campaign, value) == nullptr) {
             report(f, "an ace status without a label (1, 9, 10, 32, 33, 41); shown as Code");
         } else if (f.field->table == FieldTable::NavType && (value < 0 || value > 4)) {
@@ -656,20 +655,20 @@ void checkSlot(SlotView slot, int game, std::vector<std::string>& out) {
                count < 0 ? "below 0; read as an empty series list (0 to 8)"
                          : "more than the 8 entries of seriesList (0 to 8)");
 
-    // The counts that the edits keep within fixed bounds, from the pilot
-    // display's own field table. A table index is judged by its table above
-    // (rank 5 is shown though no edit makes it).
-    for (const PilotField& place : kFieldMap) {
-        if (place.rule != Edit::Step) continue;
-        for (int row = place.firstRow; row <= place.lastRow; ++row) {
-            const NumberField stored = storedAt(place, row);
-            const int value = slot.get(stored);
-            const SlotField* f = fieldAt(stored.offset);
-            if (value >= place.lower && value <= place.upper) continue;
-            if (f != nullptr && f->field->table == FieldTable::None)
-                report(*f, "outside the bounds of its edits (" + std::to_string(place.lower) +
-                               " to " + std::to_string(place.upper) + ")");
-        }
+    // The counts that the edits keep within fixed bounds, in the order the
+    // editor shows them. A table index is judged by its table above (rank 5
+    // is shown though no edit makes it).
+    for (const CatalogueField* field : kShownFields) {
+        if (field->edit != EditRule::Step || field->table != FieldTable::None) continue;
+        const int records = field->record == Record::Pilot ? kRosterRows : 1;
+        for (int index = 0; index < records; ++index)
+            for (int element = 0; element < field->count; ++element) {
+                const SlotField& f = slotField(*field, index, element);
+                const int value = slot.get(f.number());
+                if (value < field->lower || value > field->upper)
+                    report(f, "outside the bounds of its edits (" + std::to_string(field->lower) +
+                                  " to " + std::to_string(field->upper) + ")");
+            }
     }
 }
 

@@ -50,10 +50,7 @@ std::string SlotField::name() const {
 }
 
 NumberField SlotField::number() const {
-    FieldType type = field->kind == FieldKind::Int8    ? FieldType::Int8
-                     : field->kind == FieldKind::Int16 ? FieldType::Int16
-                                                       : FieldType::Uint8;
-    return {offset, type};
+    return {offset, field->type};
 }
 
 TextField SlotField::text() const {
@@ -61,10 +58,10 @@ TextField SlotField::text() const {
 }
 
 int SlotField::min() const {
-    switch (field->kind) {
-        case FieldKind::Int8:
+    switch (field->type) {
+        case FieldType::Int8:
             return -128;
-        case FieldKind::Int16:
+        case FieldType::Int16:
             return -32768;
         default:
             return 0;
@@ -72,10 +69,10 @@ int SlotField::min() const {
 }
 
 int SlotField::max() const {
-    switch (field->kind) {
-        case FieldKind::Int8:
+    switch (field->type) {
+        case FieldType::Int8:
             return 127;
-        case FieldKind::Int16:
+        case FieldType::Int16:
             return 32767;
         default:
             return 255;

@@ -33,7 +33,7 @@ bool seriesInPlan(int campaign, int series) {
 }
 
 const char* rankName(int rank) {
-    return rank >= 0 && rank < 6 ? RankNames[rank] : nullptr;
+    return rank >= 0 && rank < kRanks ? RankNames[rank] : nullptr;
 }
 
 const char* campaignName(int campaign) {
@@ -41,7 +41,7 @@ const char* campaignName(int campaign) {
 }
 
 const char* shipName(int ship) {
-    return ship >= 0 && ship < 11 ? ShipNames[ship] : nullptr;
+    return ship >= 0 && ship < kShips ? ShipNames[ship] : nullptr;
 }
 
 const char* rankLabel(int rank) {
@@ -60,6 +60,6 @@ const char* shipLabel(int ship) {
 }
 
 const char* aceName(int campaign, int ace) {
-    QUELM_EXPECTS(ace >= 0 && ace < 4);
-    return AceNames[campaign == 2 ? 1 : 0][ace];
+    QUELM_EXPECTS(ace >= 0 && ace < kAces);
+    return AceNames[campaign == kCrusadeCampaign ? 1 : 0][ace];
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/escape_text.h"
+
 std::optional<std::size_t> loadSaveFile(FileAccess& files, const std::string& savePath,
                                         SaveImage& work, SaveImage& pristine) {
     work.bytes.fill(0);
@@ -69,4 +71,36 @@ SaveReport writeSaveFiles(FileAccess& files, const std::string& savePath,
     request.backupData = backup.bytes;
     request.saveData = work.bytes;
     return files.saveFiles(request);
+}
+
+namespace {
+
+const char* const kNotDurable = ", but a crash may still undo that: its folder could not be synced";
+
+}  // namespace
+
+std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
+                                        const SaveReport& report) {
+    const std::string save = escapeText(savePath), backup = escapeText(backupPath);
+    std::vector<std::string> notes;
+    // The reason names the files too.
+    notes.push_back("quelm: the save failed: " + escapeText(report.reason));
+    const std::string before = save + " as it was before this save";
+    if (backup != save) {
+        if (report.backup == FileState::AsBefore)
+            notes.push_back("quelm: " + backup + " is as it was");
+        else
+            notes.push_back("quelm: " + backup + " holds " + before +
+                            (report.backup == FileState::NotDurable ? kNotDurable : ""));
+    }
+    if (report.save != FileState::AsBefore)
+        notes.push_back("quelm: " + save + " holds the edits" +
+                        (report.save == FileState::NotDurable ? kNotDurable : ""));
+    else if (backup == save && report.backup != FileState::AsBefore)
+        notes.push_back("quelm: " + save + " holds the data as it was before this save" +
+                        (report.backup == FileState::NotDurable ? kNotDurable : "") +
+                        "; the edits are not in it");
+    else
+        notes.push_back("quelm: " + save + " is as it was: the edits are not in it");
+    return notes;
 }

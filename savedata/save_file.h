@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "files/file_access.h"
 #include "savedata/save_image.h"
@@ -41,3 +42,10 @@ void clearSeriesList(GameSlot slot);
 SaveReport writeSaveFiles(FileAccess& files, const std::string& savePath,
                           const std::string& backupPath, std::span<const std::uint8_t> asRead,
                           const SaveImage& backup, const SaveImage& work);
+
+// What each file holds after a save that did not complete, as lines for
+// standard error, so that nobody makes the edits a second time or trusts a
+// backup that is not there. The names and the reason are escaped as
+// escapeText shows outside text.
+std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
+                                        const SaveReport& report);

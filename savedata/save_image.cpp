@@ -10,9 +10,6 @@ namespace {
 [[maybe_unused]] bool insideSlot(std::size_t offset, std::size_t width) {
     return offset + width <= kSlotSize;
 }
-[[maybe_unused]] std::size_t widthOf(FieldType type) {
-    return type == FieldType::Int16 ? 2 : 1;
-}
 }  // namespace
 
 int SlotView::get(NumberField field) const {
@@ -25,6 +22,8 @@ int SlotView::get(NumberField field) const {
             return at[0];
         case FieldType::Int16:
             return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
+        case FieldType::Text:
+            break;  // not a number
     }
     return 0;
 }

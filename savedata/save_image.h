@@ -8,8 +8,14 @@
 #include <cstdint>
 #include <string_view>
 
-// How a field's bytes are read: little-endian two's complement.
-enum class FieldType : std::uint8_t { Int8, Uint8, Int16 };
+// How a field's bytes are read: numbers in little-endian two's complement,
+// a text as a NUL-terminated string in a fixed number of bytes.
+enum class FieldType : std::uint8_t { Int8, Uint8, Int16, Text };
+
+// The bytes of a number of `type`; 0 for a text, whose size is its own.
+inline constexpr int widthOf(FieldType type) {
+    return type == FieldType::Int16 ? 2 : type == FieldType::Text ? 0 : 1;
+}
 
 // A numeric field: its offset within the slot and how it is read.
 struct NumberField {

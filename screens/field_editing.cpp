@@ -48,18 +48,19 @@ int editField(RunState& state, Console& con, int game, int section, int row, int
     std::optional<NumberField> field = fieldStorage(section, row);
     if (place == nullptr || !field) return 0;
     GameSlot slot = state.workImage.slot(game);
-    switch (place->rule) {
-        case Edit::Step:
-            return stepWithin(slot, *field, delta, place->lower, place->upper) ? 1 : 0;
-        case Edit::Campaign:
+    const CatalogueField& entry = *place->field;
+    switch (entry.edit) {
+        case EditRule::Step:
+            return stepWithin(slot, *field, delta, entry.lower, entry.upper) ? 1 : 0;
+        case EditRule::Campaign:
             // Only 0 and 1 can be switched; a game of campaign 2 or 3 keeps
             // its campaign, and any stored value steps only into 0 or 1.
-            if (slot.get(Slot::campaign) == 2) return 0;
-            if (!stepWithin(slot, *field, delta, place->lower, place->upper)) return 0;
+            if (slot.get(Slot::campaign) == kCrusadeCampaign) return 0;
+            if (!stepWithin(slot, *field, delta, entry.lower, entry.upper)) return 0;
             campaignSteps(slot);
             drawPilotDisplay(state, con, game, 0, 0);
             return 1;
-        case Edit::Series: {
+        case EditRule::Series: {
             int campaign = slot.get(Slot::campaign);
             if (!campaignInTable(campaign)) return 0;
             if (!stepWithin(slot, *field, delta, 1, seriesInCampaign(campaign))) return 0;
@@ -67,19 +68,21 @@ int editField(RunState& state, Console& con, int game, int section, int row, int
             drawPilotDisplay(state, con, game, 0, 1);
             return 1;
         }
-        case Edit::Mission: {
+        case EditRule::Mission: {
             int campaign = slot.get(Slot::campaign);
             int series = slot.get(Slot::series);
             if (!seriesInPlan(campaign, series)) return 0;
             return stepWithin(slot, *field, delta, 0, missionsInSeries(campaign, series) - 1) ? 1
                                                                                               : 0;
         }
-        case Edit::AceToggle:
+        case EditRule::AceToggle:
             slot.set(*field, slot.get(*field) == 1 ? 10 : 1);
             return 1;
-        case Edit::LostToggle:
+        case EditRule::LostToggle:
             slot.set(*field, slot.get(*field) > 0 ? 0 : 10);
             return 1;
+        case EditRule::None:
+            break;
     }
     return 0;
 }

@@ -1,43 +1,13 @@
 #include "screens/last_mission.h"
 
-#include <cstdio>
 #include <string>
 
 #include "console/console_io.h"
 #include "platform/key_codes.h"
 #include "savedata/game_tables.h"
+#include "savedata/value_labels.h"
 
 namespace {
-
-// The 19-column labels of the entry types 1 to 4; type 0 carries its
-// running navigation number and any other type its own value.
-constexpr const char* NavTypeLabels[] = {
-    nullptr,
-    "VIVOV'I ZIDA       ",
-    "FRIENDLY           ",
-    "SHIP NAV POINT     ",
-    "ENEMY              ",
-};
-
-// The 11-column outcome labels of statuses 0 to 7, one table for types 1, 2
-// and 4 each and one for every other type. Statuses above 7 have none.
-constexpr const char* NavStatusLabels[4][8] = {
-    {"Ejected    ", "Code 1     ", "Landed     ", "Code 3     ", "Ejected    ", "Code 5     ",
-     "Landed     ", "Code 7     "},
-    {"Lost       ", "Lost       ", "Saved      ", "Saved      ", "Lost       ", "Lost       ",
-     "Saved      ", "Saved      "},
-    {"Not seen   ", "Fled       ", "Code 2     ", "KIA        ", "Activated  ", "Fled       ",
-     "Code 6     ", "KIA        "},
-    {"Missed     ", "Code 1     ", "Code 2     ", "Reached    ", "Activated  ", "Code 5     ",
-     "Code 6     ", "Reached    "},
-};
-
-// Which status table each labelled type uses; every other type uses the last.
-constexpr int kStatusTableOfType[5] = {3, 0, 1, 3, 2};
-
-int statusTableOf(int type) {
-    return type >= 0 && type <= 4 ? kStatusTableOfType[type] : 3;
-}
 
 void writeNavRow(Console& con, SlotView slot, int entry, int& navNumber) {
     int type = slot.get(Nav::of(entry, Nav::type));
@@ -50,21 +20,6 @@ void writeNavRow(Console& con, SlotView slot, int entry, int& navNumber) {
 }
 
 }  // namespace
-
-std::string navTypeText(int type, int navNumber) {
-    char text[32];
-    if (type == 0)
-        std::snprintf(text, sizeof text, "NAV      %5d     ", navNumber);
-    else if (type >= 1 && type <= 4)
-        return NavTypeLabels[type];
-    else
-        std::snprintf(text, sizeof text, "Code %2d            ", type);
-    return text;
-}
-
-const char* navStatusText(int type, int status) {
-    return status >= 0 && status <= 7 ? NavStatusLabels[statusTableOf(type)][status] : nullptr;
-}
 
 int showLastMission(const RunState& state, Console& con, int game) {
     if (state.slotEmpty != 0) return 0;

@@ -2,8 +2,6 @@
 // ship, kill points, ejections and the navigation table.
 #pragma once
 
-#include <string>
-
 #include "platform/console.h"
 #include "runstate/run_state.h"
 
@@ -12,10 +10,3 @@
 // +1 for the next; never a step that would leave 0-7. Sets no colours: the
 // view is drawn in those the pilot display set last.
 int showLastMission(const RunState& state, Console& con, int game);
-
-// The 19-column label that starts the row of a navigation entry of `type`;
-// type 0 carries its running navigation number.
-std::string navTypeText(int type, int navNumber);
-// The 11-column outcome label of `status` for an entry of `type`; nullptr
-// for a status above 7, which has none.
-const char* navStatusText(int type, int status);

@@ -1,24 +1,13 @@
 #include "screens/pilot_display.h"
 
-#include <cstdio>
 #include <string>
 
 #include "console/console_io.h"
 #include "platform/pc_colours.h"
 #include "savedata/game_tables.h"
+#include "savedata/value_labels.h"
 
 namespace {
-
-// Texts of the ace statuses that carry a meaning outside campaign 2; the
-// game writes both values of each pair.
-struct AceLabel {
-    int value;
-    const char* text;
-};
-constexpr AceLabel kAceLabels[] = {
-    {1, "Not Seen"},  {33, "Not Seen"}, {9, "Fled    "},
-    {41, "Fled    "}, {10, "KIA     "}, {32, "KIA     "},
-};
 
 // Rows 1 to 8 of the static text, written in one run from the top-left
 // corner; too long for conPrintf's buffer, so it goes through conPuts.
@@ -39,20 +28,6 @@ constexpr int kUpperSections[] = {0, 1, 2};
 constexpr int kRosterSections[] = {3, 4, 5, 6, 7, 8};
 
 }  // namespace
-
-const char* aceStatusLabel(int campaign, int value) {
-    if (campaign != 2)
-        for (const AceLabel& label : kAceLabels)
-            if (label.value == value) return label.text;
-    return nullptr;
-}
-
-std::string aceStatusText(int campaign, int value) {
-    if (const char* label = aceStatusLabel(campaign, value)) return label;
-    char text[16];
-    std::snprintf(text, sizeof text, "Code %3d", value);
-    return text;
-}
 
 void drawField(const RunState& state, Console& con, int game, int section, int row, int colour) {
     if (state.slotEmpty != 0) return;

@@ -3,17 +3,9 @@
 // and the drawing of a single field, normal or highlighted.
 #pragma once
 
-#include <string>
-
 #include "platform/console.h"
 #include "runstate/run_state.h"
 #include "screens/pilot_fields.h"
-
-// The 8-column label of an ace status; nullptr in campaign 2 and for a
-// value without one.
-const char* aceStatusLabel(int campaign, int value);
-// The 8-column text of an ace status: its label, else "Code" and the value.
-std::string aceStatusText(int campaign, int value);
 
 // Draws the whole display of `game`, then the field (section, row) highlighted.
 void drawPilotDisplay(RunState& state, Console& con, int game, int section, int row);

@@ -1,15 +1,18 @@
 // The fields of the pilot display, one row of kFieldMap each: where a field
-// stands, how its value is written, where it is stored and how an edit may
-// change it. The drawing, the editing and the cursor's moves all read this
-// table, and the rows of each field group (SectionRowCounts) are counted
-// from it, so a new field is one more row here.
+// stands, how its value is written, and the catalogue entry that says where
+// it is stored and how an edit may change it. The drawing, the editing and
+// the cursor's moves all read this table, and the rows of each field group
+// (SectionRowCounts) are counted from it, so a new field on the display is
+// one more row here.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/pc_colours.h"
+#include "savedata/field_catalogue.h"
 #include "savedata/save_image.h"
 
 // Every field is drawn in the same two colours, on blue.
@@ -35,62 +38,55 @@ enum class Format {
     LostStatus,     // "KIA   " or "Active"
 };
 
-// How +, -, * and / change a field's stored value.
-enum class Edit {
-    Step,        // stored + delta, kept when within [lower, upper]
-    Campaign,    // a step between campaigns 0 and 1, then the campaign steps
-    Series,      // a step within the campaign's series, then the series steps
-    Mission,     // a step within the series' missions
-    AceToggle,   // 1 becomes 10, anything else 1
-    LostToggle,  // above 0 becomes 0, anything else 10
-};
-
-// One field, or a column of rows firstRow to lastRow: row r is drawn
-// r - firstRow lines below `line` and stored `rowStride` bytes after the
-// field of firstRow.
+// One field, or a column of rows firstRow to lastRow, and the catalogue
+// entry it shows: row r is drawn r - firstRow lines below `line` and shows
+// roster row r of a pilot field, or element r - firstRow of an array.
 struct PilotField {
     int section;
     int firstRow, lastRow;
     int column, line;  // window position of firstRow
     Format format;
-    NumberField field;  // the stored value of firstRow
-    int rowStride;
-    Edit rule;
-    int lower, upper;  // for Campaign and Step; Series and Mission take theirs from the plan
+    const CatalogueField* field;  // its place, its edit rule and bounds
 };
 
-// A roster column by its field in the first pilot's row; each further row
-// is Pilot::kSize bytes on.
-inline constexpr NumberField roster(NumberField pilotField) {
-    return Pilot::of(0, pilotField);
+inline constexpr const CatalogueField* slotEntry(std::string_view name) {
+    return catalogueEntry(Record::Slot, name);
+}
+inline constexpr const CatalogueField* pilotEntry(std::string_view name) {
+    return catalogueEntry(Record::Pilot, name);
 }
 
-// victory and promotion are bounded only by their 16 bits.
-inline constexpr int kWordMax = 32767;
-
-// section, first and last row, column, line, format, stored at, row stride, edit, lower, upper
+// section, first and last row, column, line, format, catalogue entry
 inline constexpr PilotField kFieldMap[] = {
-    {0, 0, 0, 1, 3, Format::CampaignName, Slot::campaign, 0, Edit::Campaign, 0, 1},
-    {0, 1, 1, 15, 4, Format::Number5, Slot::series, 0, Edit::Series, 1, 0},
-    {0, 2, 2, 15, 5, Format::MissionNumber, Slot::mission, 0, Edit::Mission, 0, 0},
-    {0, 3, 3, 15, 8, Format::Number5, Slot::victory, 0, Edit::Step, 0, kWordMax},
-    {1, 0, 0, 40, 3, Format::Number5, Slot::bronzeStars, 0, Edit::Step, 0, 20},
-    {1, 1, 1, 40, 4, Format::Number5, Slot::silverStars, 0, Edit::Step, 0, 20},
-    {1, 2, 2, 40, 5, Format::Number5, Slot::goldStars, 0, Edit::Step, 0, 20},
+    {0, 0, 0, 1, 3, Format::CampaignName, slotEntry("campaign")},
+    {0, 1, 1, 15, 4, Format::Number5, slotEntry("series")},
+    {0, 2, 2, 15, 5, Format::MissionNumber, slotEntry("mission")},
+    {0, 3, 3, 15, 8, Format::Number5, slotEntry("victory")},
+    {1, 0, 0, 40, 3, Format::Number5, slotEntry("bronzeStars")},
+    {1, 1, 1, 40, 4, Format::Number5, slotEntry("silverStars")},
+    {1, 2, 2, 40, 5, Format::Number5, slotEntry("goldStars")},
     // The screen shows pewter planets above golden suns, the slot stores
     // them the other way round.
-    {1, 3, 3, 40, 6, Format::Number5, Slot::pewterPlanets, 0, Edit::Step, 0, 5},
-    {1, 4, 4, 40, 7, Format::Number5, Slot::goldenSuns, 0, Edit::Step, 0, 1},
-    {1, 5, 5, 40, 8, Format::Number5, Slot::promotion, 0, Edit::Step, 0, kWordMax},
-    {2, 0, 3, 62, 3, Format::AceStatus, Slot::ace(0), 1, Edit::AceToggle, 0, 0},
-    {3, 0, 8, 1, 13, Format::RankName, roster(Pilot::rank), Pilot::kSize, Edit::Step, 0, 4},
-    {4, 0, 8, 37, 13, Format::Number3, roster(Pilot::sorties), Pilot::kSize, Edit::Step, 0, 99},
-    {5, 0, 8, 45, 13, Format::Number3, roster(Pilot::kills), Pilot::kSize, Edit::Step, 0, 999},
-    {6, 0, 8, 51, 13, Format::Number3, roster(Pilot::code1), Pilot::kSize, Edit::Step, 0, 99},
-    {7, 0, 8, 58, 13, Format::Number3, roster(Pilot::code2), Pilot::kSize, Edit::Step, 0, 99},
+    {1, 3, 3, 40, 6, Format::Number5, slotEntry("pewterPlanets")},
+    {1, 4, 4, 40, 7, Format::Number5, slotEntry("goldenSuns")},
+    {1, 5, 5, 40, 8, Format::Number5, slotEntry("promotion")},
+    {2, 0, 3, 62, 3, Format::AceStatus, slotEntry("aceStatus")},
+    {3, 0, 8, 1, 13, Format::RankName, pilotEntry("rank")},
+    {4, 0, 8, 37, 13, Format::Number3, pilotEntry("sorties")},
+    {5, 0, 8, 45, 13, Format::Number3, pilotEntry("kills")},
+    {6, 0, 8, 51, 13, Format::Number3, pilotEntry("code1")},
+    {7, 0, 8, 58, 13, Format::Number3, pilotEntry("code2")},
     // Roster row 8 has no status word: it shows "Active" and cannot be edited.
-    {8, 0, 8, 65, 13, Format::LostStatus, Slot::lost(0), 2, Edit::LostToggle, 0, 0},
+    {8, 0, 8, 65, 13, Format::LostStatus, slotEntry("pilotLost")},
 };
+
+// The catalogue entries of kFieldMap in its order: the order in which the
+// editor shows its fields.
+inline constexpr std::array<const CatalogueField*, std::size(kFieldMap)> kShownFields = [] {
+    std::array<const CatalogueField*, std::size(kFieldMap)> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = kFieldMap[i].field;
+    return fields;
+}();
 
 // The rows of each field group, counted from the table: 4, 6, 4 and 9.
 inline constexpr std::array<std::int16_t, 4> SectionRowCounts = [] {
@@ -111,8 +107,8 @@ inline constexpr const PilotField* findField(int section, int row) {
 
 // Where row `row` of a field is stored in its slot.
 inline constexpr NumberField storedAt(const PilotField& f, int row) {
-    return {static_cast<std::uint16_t>(f.field.offset + f.rowStride * (row - f.firstRow)),
-            f.field.type};
+    if (f.field->record == Record::Pilot) return numberIn(*f.field, row, 0);
+    return numberIn(*f.field, 0, row - f.firstRow);
 }
 
 // Where the value of field (section, row) is stored in its slot; nothing for
