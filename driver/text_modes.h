@@ -2,7 +2,9 @@
 // JSON patch applied and saved as ESC saves (--import), a report of the
 // values the screens cannot show or the edits would not make (--check), and
 // the fields in which two saves differ (--diff). None of them starts the
-// full-screen editor or needs a terminal; only --import writes a file.
+// full-screen editor or needs a terminal; only --import writes a file. Here
+// are their words on the command line, the files they name and the loading;
+// the work on the loaded images is the textmodes layer's.
 #pragma once
 
 #include <iosfwd>
@@ -11,11 +13,7 @@
 
 #include "driver/long_options.h"
 #include "files/file_access.h"
-#include "savedata/save_image.h"
-
-// Exit status of a text mode that could not do its work: a file that could
-// not be read or written, a bad document, a wrong command line.
-inline constexpr int kTextModeTrouble = 2;
+#include "textmodes/import.h"
 
 // Each takes the words after its own (file words name save files as the
 // editor's command line does; the default is SAVEGAME.WLD), writes its
@@ -40,23 +38,3 @@ int exportOption(const LongOptionCall& call);
 int importOption(const LongOptionCall& call);
 int checkOption(const LongOptionCall& call);
 int diffOption(const LongOptionCall& call);
-
-// The pieces, for callers that hold the images already.
-
-// The export document of an image, as JSON text.
-std::string exportDocument(const SaveImage& image);
-
-// A patch applied to `image`: the image as patched, or the errors, each
-// naming the document location and the field.
-struct PatchResult {
-    SaveImage patched;
-    std::vector<std::string> errors;
-};
-PatchResult applyPatch(const SaveImage& image, const std::string& document);
-
-// One line per damaged value: "game G FIELD: VALUE: what it means".
-std::vector<std::string> checkImage(const SaveImage& image);
-
-// One line per field in which `after` differs from `before`
-// ("game 0 pilots[6].kills: 23 -> 24"); reserved bytes by their offset.
-std::vector<std::string> differences(const SaveImage& before, const SaveImage& after);

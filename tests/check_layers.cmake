@@ -4,17 +4,20 @@
 #   files, terminal               file access and safe saving; the curses front end
 #   console, savedata             the console layer; the records and their tables
 #   runstate                      the state of one run
-#   screens                       the drawing and the keys of each screen
+#   screens, textmodes            the drawing and the keys of each screen; the
+#                                 text modes' work on the field model
 #   driver                        the main sequence, the command line, the program entry
-# files and terminal never include each other. Above them only the driver
-# sees the terminal and the file layer's internals; the other layers share
-# one header of files, the FileAccess interface.
+# files and terminal never include each other, nor do screens and textmodes;
+# textmodes draws nothing and knows no run state, so it sees neither the
+# console layer nor runstate. Above them only the driver sees the terminal
+# and the file layer's internals; the other layers share one header of
+# files, the FileAccess interface.
 # Terminals, file descriptors, signal handling and the process belong to
 # platform, files and terminal: no other layer includes the system headers
 # for them.
 # Run with -DSOURCE_DIR=... (the tree to check).
 cmake_minimum_required(VERSION 3.25)
-set(layers platform files terminal console savedata runstate screens driver)
+set(layers platform files terminal console savedata runstate screens textmodes driver)
 set(system_layers platform files terminal)
 set(may_include_platform platform)
 set(may_include_files files platform)
@@ -23,7 +26,8 @@ set(may_include_console console platform)
 set(may_include_savedata savedata platform)
 set(may_include_runstate runstate savedata platform)
 set(may_include_screens screens runstate console savedata platform)
-set(may_include_driver driver screens runstate console savedata files terminal platform)
+set(may_include_textmodes textmodes savedata platform)
+set(may_include_driver driver screens textmodes runstate console savedata files terminal platform)
 # Headers that every layer above the file layer may include.
 set(shared_headers files/file_access.h)
 

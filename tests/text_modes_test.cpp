@@ -19,6 +19,11 @@
 #include "platform/screen_console.h"
 #include "run_to_end.h"
 #include "save_builder.h"
+#include "screens/pilot_fields.h"
+#include "textmodes/check.h"
+#include "textmodes/diff.h"
+#include "textmodes/export.h"
+#include "textmodes/import.h"
 #include "tools/demo_save.h"
 
 namespace {
@@ -436,13 +441,13 @@ void setBytes(GameSlot slot, std::uint16_t offset, std::size_t count, std::uint8
 }
 
 TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
-    EXPECT_TRUE(checkImage(demo::demoImage()).empty());
+    EXPECT_TRUE(checkImage(demo::demoImage(), kShownFields).empty());
     MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(demo::demoImage());
     ModeRun clean = runMode(checkMode, files, {});
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(clean.out, "");
-    EXPECT_TRUE(checkImage(checkBase()).empty());
+    EXPECT_TRUE(checkImage(checkBase(), kShownFields).empty());
 
     struct Case {
         const char* label;
@@ -572,7 +577,7 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
     for (const Case& c : cases) {
         SaveImage image = checkBase();
         c.damage(image.slot(c.game));
-        std::vector<std::string> found = checkImage(image);
+        std::vector<std::string> found = checkImage(image, kShownFields);
         ASSERT_EQ(found.size(), c.found.size())
             << c.label << ": " << ::testing::PrintToString(found);
         for (std::size_t i = 0; i < found.size(); ++i)
@@ -591,7 +596,7 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
     SaveImage empty = checkBase();
     empty.slot(5).set(Slot::campaign, 9);
     empty.bytes[kSlotSize * 5] = kEmptyMark;
-    EXPECT_TRUE(checkImage(empty).empty());
+    EXPECT_TRUE(checkImage(empty, kShownFields).empty());
     MemoryFiles none;
     ModeRun missing = runMode(checkMode, none, {"save1"});
     EXPECT_EQ(missing.status, 2);

@@ -1,0 +1,117 @@
+#include "textmodes/check.h"
+
+#include <cstdio>
+
+#include "savedata/game_tables.h"
+#include "savedata/value_labels.h"
+#include "textmodes/field_values.h"
+
+namespace {
+
+// The ace statuses with a label, as a list: "1, 9, 10".
+std::string labelledAceStatuses() {
+    std::string list;
+    for (const AceLabel& label : kAceLabels)
+        list += (list.empty() ? "" : ", ") + std::to_string(label.value);
+    return list;
+}
+
+void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> shown,
+               std::vector<std::string>& out) {
+    auto report = [&](const SlotField& f, const std::string& meaning) {
+        out.push_back(fieldTitle(game, f.name()) + ": " + describeValue(slot, f) + ": " + meaning);
+    };
+    const int campaign = slot.get(Slot::campaign);
+    const int series = slot.get(Slot::series);
+    int endEntry = kNavPoints;  // entries from here on are not read
+    for (int entry = 0; entry < kNavPoints && endEntry == kNavPoints; ++entry)
+        if (slot.get(Nav::of(entry, Nav::type)) == Nav::kEndMark) endEntry = entry;
+
+    for (const SlotField& f : slotFields()) {
+        if (f.field->record == Record::Nav && f.record >= endEntry) continue;
+        if (f.isText()) {
+            std::string_view text = slot.text(f.text());
+            if (text.size() == f.field->size)
+                report(f, "no NUL within its " + std::to_string(f.field->size) +
+                              " bytes; the screens show it cut at the field's end");
+            std::string controls;
+            for (char c : text) {
+                auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x20 || byte == 0x7F) {
+                    char code[4];
+                    std::snprintf(code, sizeof code, "%02x", byte);
+                    controls += controls.empty() ? code : std::string(" ") + code;
+                }
+            }
+            if (!controls.empty())
+                report(f, "control bytes (" + controls +
+                              ") in a name; the screens show them as blanks or symbols");
+            continue;
+        }
+        const int value = slot.get(f.number());
+        if (auto table = tableRange(f.field->table);
+            table && (value < table->first || value > table->second)) {
+            report(f, "outside its table (" + std::to_string(table->first) + " to " +
+                          std::to_string(table->second) + "); the screens show " +
+                          labelOf(slot, f).get<std::string>());
+        } else if (f.field->table == FieldTable::AceStatus && campaign != kCrusadeCampaign &&
+                   aceStatusLabel(campaign, value) == nullptr) {
+            report(f,
+                   "an ace status without a label (" + labelledAceStatuses() + "); shown as Code");
+        } else if (f.field->table == FieldTable::NavType &&
+                   (value < 0 || value > kLastLabelledNavType)) {
+            report(f, "a navigation entry type without a label (0 to " +
+                          std::to_string(kLastLabelledNavType) + "); shown as Code");
+        } else if (f.field->table == FieldTable::NavStatus && value > kLastLabelledNavStatus) {
+            report(f, "a navigation status without a label (0 to " +
+                          std::to_string(kLastLabelledNavStatus) + "); shown as nothing");
+        }
+    }
+
+    // The place in the campaign, judged by the campaign's plan.
+    const SlotField& seriesField = *fieldAt(Slot::series.offset);
+    const SlotField& missionField = *fieldAt(Slot::mission.offset);
+    if (campaignInTable(campaign) && !seriesInPlan(campaign, series)) {
+        report(seriesField, "not a series of campaign " + std::to_string(campaign) + " (1 to " +
+                                std::to_string(seriesInCampaign(campaign)) + ")");
+    } else if (seriesInPlan(campaign, series)) {
+        const int missions = missionsInSeries(campaign, series);
+        const int mission = slot.get(Slot::mission);
+        if (mission < 0 || mission >= missions)
+            report(missionField, "not a mission of series " + std::to_string(series) + " (0 to " +
+                                     std::to_string(missions - 1) + ", shown as 1 to " +
+                                     std::to_string(missions) + ")");
+    }
+    const int count = slot.get(Slot::seriesCount);
+    const std::string list = std::to_string(kSeriesListSize);
+    if (count < 0 || count > kSeriesListSize)
+        report(*fieldAt(Slot::seriesCount.offset),
+               count < 0 ? "below 0; read as an empty series list (0 to " + list + ")"
+                         : "more than the " + list + " entries of seriesList (0 to " + list + ")");
+
+    // The counts that the edits keep within fixed bounds, in the order the
+    // editor shows them. A table index is judged by its table above (rank 5
+    // is shown though no edit makes it).
+    for (const CatalogueField* field : shown) {
+        if (field->edit != EditRule::Step || field->table != FieldTable::None) continue;
+        const int records = field->record == Record::Pilot ? kRosterRows : 1;
+        for (int index = 0; index < records; ++index)
+            for (int element = 0; element < field->count; ++element) {
+                const SlotField& f = slotField(*field, index, element);
+                const int value = slot.get(f.number());
+                if (value < field->lower || value > field->upper)
+                    report(f, "outside the bounds of its edits (" + std::to_string(field->lower) +
+                                  " to " + std::to_string(field->upper) + ")");
+            }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> checkImage(const SaveImage& image,
+                                    std::span<const CatalogueField* const> shown) {
+    std::vector<std::string> out;
+    for (int game = 0; game < kSlotCount; ++game)
+        if (!image.slot(game).isEmpty()) checkSlot(image.slot(game), game, shown, out);
+    return out;
+}

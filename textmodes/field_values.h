@@ -1,0 +1,54 @@
+// What the text modes share: the document's format marker, the fields of
+// the catalogue by record, and their values, labels and names as the
+// documents and the reports write them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "savedata/field_catalogue.h"
+#include "savedata/save_image.h"
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char* kFormat = "quelm-save";
+inline constexpr int kVersion = 1;
+
+// `count` bytes as lower-case hex digits, two per byte.
+std::string hex(const std::uint8_t* bytes, std::size_t count);
+
+// A text field as Unicode: its bytes up to the NUL (or the field's end) as
+// code page 437 shows them.
+std::string decodeText(SlotView slot, TextField field);
+
+// The text the game's tables give the value of `f`, without the padding that
+// keeps the screens' columns; null where the screens show none (a navigation
+// status without a label, or of the entry that ends the table).
+Json labelOf(SlotView slot, const SlotField& f);
+
+// The document keys of a field's label (or labels) and of a text's bytes.
+std::string labelKey(const CatalogueField& field);
+std::string bytesKey(const CatalogueField& field);
+
+// The catalogue fields of one record, in offset order.
+std::vector<const CatalogueField*> fieldsOf(Record record);
+
+// The slot field of `field` in record `index`, element `element`.
+const SlotField& slotField(const CatalogueField& field, int index, int element);
+
+// "int8", "uint8", "int16" or "text".
+std::string typeName(FieldType type);
+
+// The range of a table-indexed field; nothing for the others.
+std::optional<std::pair<int, int>> tableRange(FieldTable table);
+
+// "game G NAME".
+std::string fieldTitle(int game, const std::string& name);
+
+// A value as the reports write it: a number, or a text as a JSON string.
+std::string describeValue(SlotView slot, const SlotField& f);

@@ -1,0 +1,463 @@
+#include "textmodes/import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <set>
+
+#include "platform/cp437.h"
+#include "platform/escape_text.h"
+#include "savedata/save_file.h"
+#include "textmodes/diff.h"
+#include "textmodes/field_values.h"
+
+namespace {
+
+// A save document nests four deep; a far deeper one is refused as it is
+// read, before anything walks it.
+constexpr int kMaxDepth = 32;
+struct TooDeep {};
+
+// Hex digits in pairs as bytes; nothing for any other text.
+std::optional<std::vector<std::uint8_t>> unhex(const std::string& text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int high = digit(text[i]), low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+// Bytes a patch puts at an image offset.
+struct Change {
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+    std::string what;  // the document location and the field, for a conflict
+};
+
+// A label or "empty" in the document: correct only when it is what the
+// patched image gives, checked once every change is made.
+struct Derived {
+    std::string location;
+    std::string field;
+    Json given;
+    std::function<Json(const SaveImage&)> actual;
+};
+
+// A value of the document as an error shows it: a number, text, true,
+// false or null as written, an array or object by its kind alone. JSON
+// escapes the C0 controls only; DEL and the C1 controls get its \u form too,
+// so that no shown value reaches a terminal as a control.
+std::string shown(const Json& value) {
+    if (value.is_array()) return "an array";
+    if (value.is_object()) return "an object";
+    std::string out;
+    for (char c : value.dump()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x7F) {
+            out += "\\u007f";
+        } else if (byte >= 0x80 && byte <= 0x9F && !out.empty() && out.back() == '\xC2') {
+            // The dump is valid UTF-8: C2 and then 80-9F is U+0080 to U+009F.
+            out.pop_back();
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A key as a step of a JSON Pointer ("~" and "/" escaped).
+std::string pointerStep(const std::string& key) {
+    std::string out = "/";
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
+class Patcher {
+  public:
+    explicit Patcher(const SaveImage& image) : image_(image) {}
+
+    void document(const Json& doc) {
+        if (!doc.is_object()) return fail("", "the document", "is not a JSON object");
+        for (const auto& [key, value] : doc.items()) {
+            if (key == "format") {
+                if (!value.is_string() || value.get<std::string>() != kFormat)
+                    fail("/format", "the format marker",
+                         "is " + shown(value) + ", not \"" + kFormat + "\"");
+            } else if (key == "version") {
+                if (!value.is_number_integer() || value.get<long long>() != kVersion)
+                    fail("/version", "the version",
+                         "is " + shown(value) + ", not " + std::to_string(kVersion));
+            } else if (key != "games") {
+                fail(pointerStep(key), key, "is no part of a save document");
+            }
+        }
+        if (!errors_.empty() || !doc.contains("games")) return;
+        const Json& games = doc["games"];
+        if (!games.is_array()) return fail("/games", "games", "is not an array");
+        std::set<int> seen;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            std::string where = "/games/" + std::to_string(i);
+            const Json& game = games[i];
+            std::optional<int> slot = indexIn(game, "slot", kSlotCount, where, "a game");
+            if (!slot) continue;
+            if (!seen.insert(*slot).second) {
+                fail(where + "/slot", "game " + std::to_string(*slot), "is named twice");
+                continue;
+            }
+            patchGame(game, *slot, where);
+        }
+    }
+
+    // The patched image, or nothing when there were errors.
+    std::optional<SaveImage> result() {
+        SaveImage patched = image_;
+        std::vector<const Change*> owner(kImageSize, nullptr);
+        for (const Change& change : changes_)
+            for (std::size_t i = 0; i < change.bytes.size(); ++i) {
+                std::size_t at = change.offset + i;
+                const Change* earlier = owner[at];
+                if (earlier != nullptr && patched.bytes[at] != change.bytes[i]) {
+                    errors_.push_back(change.what + ": conflicts with " + earlier->what +
+                                      " over file byte " + std::to_string(at));
+                    break;
+                }
+                patched.bytes[at] = change.bytes[i];
+                owner[at] = &change;
+            }
+        for (const Derived& d : derived_) {
+            Json actual = d.actual(patched);
+            if (d.given != actual)
+                errors_.push_back(d.location + ", " + d.field + ": is " + shown(d.given) +
+                                  " where the save gives " + shown(actual) +
+                                  "; it follows from the other fields and cannot be set");
+        }
+        if (!errors_.empty()) return std::nullopt;
+        return patched;
+    }
+
+    const std::vector<std::string>& errors() const { return errors_; }
+
+  private:
+    void fail(const std::string& location, const std::string& field, const std::string& message) {
+        // The location and the field may hold the document's own keys.
+        errors_.push_back(escapeText(location.empty() ? "/" : location) + ", " + escapeText(field) +
+                          ": " + message);
+    }
+
+    // The required index key of an array element (slot, row, entry).
+    std::optional<int> indexIn(const Json& element, const char* key, int count,
+                               const std::string& where, const std::string& what) {
+        if (!element.is_object()) {
+            fail(where, what, "is not a JSON object");
+            return std::nullopt;
+        }
+        if (!element.contains(key)) {
+            fail(where, what, std::string("has no \"") + key + "\"");
+            return std::nullopt;
+        }
+        const Json& index = element[key];
+        if (!index.is_number_integer() || index.get<long long>() < 0 ||
+            index.get<long long>() >= count) {
+            fail(where + "/" + key, what,
+                 std::string(key) + " " + shown(index) + " is not 0 to " +
+                     std::to_string(count - 1));
+            return std::nullopt;
+        }
+        return index.get<int>();
+    }
+
+    void patchGame(const Json& game, int slot, const std::string& where) {
+        const bool empty = image_.slot(slot).isEmpty();
+        for (const auto& [key, value] : game.items()) {
+            const std::string at = where + pointerStep(key);
+            if (key == "slot") continue;
+            if (key == "empty") {
+                derived(at, fieldTitle(slot, "empty"), value, [slot](const SaveImage& image) {
+                    return Json(image.slot(slot).isEmpty());
+                });
+            } else if (key == "bytes") {
+                rawBytes(at, fieldTitle(slot, "bytes"), value, kSlotSize * slot, kSlotSize, -1);
+            } else if (key == "pilots") {
+                records(value, at, slot, Record::Pilot, "row", kRosterRows, empty);
+            } else if (key == "navPoints") {
+                records(value, at, slot, Record::Nav, "entry", kNavPoints, empty);
+            } else if (!recordKey(key, value, at, slot, Record::Slot, 0, empty)) {
+                fail(at, fieldTitle(slot, key), "is no field of a game");
+            }
+        }
+    }
+
+    void records(const Json& list, const std::string& where, int slot, Record record,
+                 const char* indexKey, int count, bool empty) {
+        const std::string group = record == Record::Pilot ? "pilots" : "navPoints";
+        if (!list.is_array()) return fail(where, fieldTitle(slot, group), "is not an array");
+        std::set<int> seen;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = where + "/" + std::to_string(i);
+            std::optional<int> index =
+                indexIn(list[i], indexKey, count, at, fieldTitle(slot, group + "[]"));
+            if (!index) continue;
+            const std::string title = fieldTitle(slot, group + "[" + std::to_string(*index) + "]");
+            if (!seen.insert(*index).second) {
+                fail(at + "/" + indexKey, title, "is named twice");
+                continue;
+            }
+            for (const auto& [key, value] : list[i].items()) {
+                if (key == indexKey) continue;
+                if (!recordKey(key, value, at + pointerStep(key), slot, record, *index, empty))
+                    fail(at + pointerStep(key), title + "." + key, "is no field of the record");
+            }
+        }
+    }
+
+    // A key of a record's object: a field, its label or a text's bytes.
+    // False when the record has no such key.
+    bool recordKey(const std::string& key, const Json& value, const std::string& at, int slot,
+                   Record record, int index, bool empty) {
+        for (const CatalogueField* field : fieldsOf(record)) {
+            if (key == field->name) {
+                if (field->type == FieldType::Text)
+                    text(value, at, slot, slotField(*field, index, 0), empty);
+                else
+                    numbers(value, at, slot, *field, index, empty);
+                return true;
+            }
+            if (field->type == FieldType::Text && key == bytesKey(*field)) {
+                const SlotField& f = slotField(*field, index, 0);
+                rawBytes(at, fieldTitle(slot, f.name() + "Bytes"), value,
+                         kSlotSize * slot + f.offset, field->size,
+                         empty && f.offset != Slot::gameName.offset ? slot : -1);
+                return true;
+            }
+            if (field->table != FieldTable::None && key == labelKey(*field)) {
+                labels(value, at, slot, *field, index);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void derived(const std::string& at, const std::string& field, const Json& given,
+                 std::function<Json(const SaveImage&)> actual) {
+        derived_.push_back({at, field, given, std::move(actual)});
+    }
+
+    void labels(const Json& value, const std::string& at, int slot, const CatalogueField& field,
+                int index) {
+        if (field.count > 1 && (!value.is_array() || value.size() != field.count))
+            return fail(at, fieldTitle(slot, labelKey(field)),
+                        "is not an array of " + std::to_string(field.count));
+        for (int element = 0; element < field.count; ++element) {
+            const SlotField& f = slotField(field, index, element);
+            const Json& given = field.count > 1 ? value[static_cast<std::size_t>(element)] : value;
+            if (given.is_null() && field.count > 1) continue;
+            derived(field.count > 1 ? at + "/" + std::to_string(element) : at,
+                    fieldTitle(slot, f.name() + " label"), given,
+                    [&f, slot](const SaveImage& image) { return labelOf(image.slot(slot), f); });
+        }
+    }
+
+    // A field of a slot the file holds as empty: only its name may change.
+    void emptySlot(const std::string& at, const std::string& title, int slot) {
+        fail(at, title,
+             "game " + std::to_string(slot) +
+                 " is an empty slot: only its gameName (or the slot's bytes) can change");
+    }
+
+    void numbers(const Json& value, const std::string& at, int slot, const CatalogueField& field,
+                 int index, bool empty) {
+        if (field.count > 1) {
+            if (!value.is_array() || value.size() != field.count)
+                return fail(at, fieldTitle(slot, field.name),
+                            "is not an array of " + std::to_string(field.count) + " numbers");
+            for (int element = 0; element < field.count; ++element) {
+                const Json& v = value[static_cast<std::size_t>(element)];
+                if (v.is_null()) continue;  // left as it is
+                number(v, at + "/" + std::to_string(element), slot,
+                       slotField(field, index, element), empty);
+            }
+            return;
+        }
+        number(value, at, slot, slotField(field, index, 0), empty);
+    }
+
+    void number(const Json& value, const std::string& at, int slot, const SlotField& f,
+                bool empty) {
+        const std::string title = fieldTitle(slot, f.name());
+        const std::string range = std::to_string(f.min()) + " to " + std::to_string(f.max());
+        if (!value.is_number_integer())
+            return fail(at, title,
+                        shown(value) + " is not a whole number (" + typeName(f.field->type) + ", " +
+                            range + ")");
+        // Compared before narrowing, so a huge number cannot wrap into range.
+        const bool fits =
+            value.is_number_unsigned()
+                ? value.get<unsigned long long>() <= static_cast<unsigned>(f.max())
+                : value.get<long long>() >= f.min() && value.get<long long>() <= f.max();
+        if (!fits)
+            return fail(at, title,
+                        shown(value) + " does not fit the field (" + typeName(f.field->type) +
+                            ", " + range + ")");
+        const int wanted = value.get<int>();
+        SlotView read = image_.slot(slot);
+        if (wanted == read.get(f.number())) return;  // as it is: no change
+        if (empty) return emptySlot(at, title, slot);
+        if (auto table = tableRange(f.field->table);
+            table && (wanted < table->first || wanted > table->second))
+            return fail(at, title,
+                        std::to_string(wanted) + " is outside its table (" +
+                            std::to_string(table->first) + " to " + std::to_string(table->second) +
+                            ")");
+        SaveImage scratch = image_;
+        scratch.slot(slot).set(f.number(), wanted);
+        change(at, title, scratch, kSlotSize * slot + f.offset, f.field->size);
+    }
+
+    void text(const Json& value, const std::string& at, int slot, const SlotField& f, bool empty) {
+        const std::string title = fieldTitle(slot, f.name());
+        if (!value.is_string()) return fail(at, title, shown(value) + " is not a text");
+        const std::string wanted = value.get<std::string>();
+        SlotView read = image_.slot(slot);
+        if (wanted == decodeText(read, f.text())) return;  // as it is: no change
+        const bool isGameName = f.offset == Slot::gameName.offset;
+        if (empty && !isGameName) return emptySlot(at, title, slot);
+        std::optional<std::u32string> codePoints = decodeUtf8(wanted);
+        if (!codePoints) return fail(at, title, "is not UTF-8 text");
+        std::vector<std::uint8_t> bytes;
+        for (char32_t cp : *codePoints) {
+            std::optional<std::uint8_t> byte = unicodeToCp437(cp);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            if (!byte) return fail(at, title, std::string(code) + " is not in code page 437");
+            if (*byte < 0x20 || *byte == 0x7F)
+                return fail(at, title,
+                            std::string(code) +
+                                " stands for a control byte, which the screens cannot show");
+            bytes.push_back(*byte);
+        }
+        if (bytes.size() > f.field->size - 1u)
+            return fail(at, title,
+                        "has " + std::to_string(bytes.size()) + " characters; at most " +
+                            std::to_string(f.field->size - 1) + " fit with the closing NUL");
+        if (isGameName && !bytes.empty() && bytes[0] == kEmptyMark)
+            return fail(at, title, "begins with 'g', which marks an empty slot");
+        bytes.resize(f.field->size, 0);  // the NUL, and nothing left of the old text
+        changes_.push_back({kSlotSize * slot + f.offset, bytes, at + ", " + title});
+    }
+
+    // Bytes given in hex; `emptyGame` is the empty slot they would change
+    // a field of, or -1.
+    void rawBytes(const std::string& at, const std::string& title, const Json& value,
+                  std::size_t offset, std::size_t size, int emptyGame) {
+        if (!value.is_string()) return fail(at, title, shown(value) + " is not a hex text");
+        std::optional<std::vector<std::uint8_t>> bytes = unhex(value.get<std::string>());
+        if (!bytes) return fail(at, title, "is not hex digits in pairs");
+        if (bytes->size() != size)
+            return fail(
+                at, title,
+                "holds " + std::to_string(bytes->size()) + " bytes, not " + std::to_string(size));
+        if (std::equal(bytes->begin(), bytes->end(), image_.bytes.begin() + offset)) return;
+        if (emptyGame >= 0) return emptySlot(at, title, emptyGame);
+        changes_.push_back({offset, *bytes, at + ", " + title});
+    }
+
+    // The bytes of a field as `scratch` holds them, if they differ.
+    void change(const std::string& at, const std::string& title, const SaveImage& scratch,
+                std::size_t offset, std::size_t size) {
+        auto from = scratch.bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+        changes_.push_back(
+            {offset, std::vector<std::uint8_t>(from, from + size), at + ", " + title});
+    }
+
+    const SaveImage& image_;
+    std::vector<Change> changes_;
+    std::vector<Derived> derived_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace
+
+PatchResult applyPatch(const SaveImage& image, const std::string& document) {
+    PatchResult result{image, {}};
+    Json doc;
+    try {
+        doc = Json::parse(document, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
+    } catch (const Json::parse_error& error) {
+        // The library's text quotes the document's bytes.
+        result.errors.push_back("not JSON: " + escapeText(error.what()));
+        return result;
+    } catch (const TooDeep&) {
+        result.errors.push_back("/, the document: nests more than " + std::to_string(kMaxDepth) +
+                                " levels deep, far more than a save document");
+        return result;
+    }
+    Patcher patcher(image);
+    patcher.document(doc);
+    if (patcher.errors().empty()) {
+        if (std::optional<SaveImage> patched = patcher.result()) {
+            result.patched = *patched;
+            return result;
+        }
+    }
+    result.errors = patcher.errors();
+    return result;
+}
+
+int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
+                   const SaveImage& asRead, std::size_t lengthRead, std::ostream& out,
+                   std::ostream& err) {
+    const std::string docName = escapeText(names.document);
+    const std::string save = escapeText(names.save), backup = escapeText(names.backup);
+    PatchResult patch = applyPatch(asRead, document);
+    if (!patch.errors.empty()) {
+        for (const std::string& error : patch.errors)
+            err << "quelm: " << docName << ": " << error << "\n";
+        err << "quelm: nothing written\n";
+        return kTextModeTrouble;
+    }
+    if (patch.patched == asRead) {
+        out << save << ": no change; nothing written\n";
+        return 0;
+    }
+    // As ESC saves: the file as read to the backup, then the edited data,
+    // provided nobody wrote the file since it was read here.
+    SaveReport report = writeSaveFiles(
+        files, names.save, names.backup,
+        std::span<const std::uint8_t>(asRead.bytes.data(), lengthRead), asRead, patch.patched);
+    if (report.outcome == SaveOutcome::ChangedOnDisk) {
+        err << "quelm: " << save << " changed since it was read; nothing written\n";
+        return kTextModeTrouble;
+    }
+    if (report.outcome == SaveOutcome::NotSaved) {
+        err << "quelm: Unable to save changes\n";
+        for (const std::string& note : fileStateNotes(names.save, names.backup, report))
+            err << note << "\n";
+        return kTextModeTrouble;
+    }
+    for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
+    out << save << ": saved; the file as read is in " << backup << "\n";
+    return report.heldSignal != 0 ? 128 + report.heldSignal : 0;
+}

@@ -1,0 +1,43 @@
+// --import: a JSON patch (a document in the export's form that names only
+// the fields to change) checked against the save as read, applied, and saved
+// as ESC saves.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "files/file_access.h"
+#include "savedata/save_image.h"
+
+// Exit status of a text mode that could not do its work: a file that could
+// not be read or written, a bad document, a wrong command line.
+inline constexpr int kTextModeTrouble = 2;
+
+// A patch longer than this is not one: even a whole export is far shorter.
+inline constexpr std::size_t kMaxDocument = 16u << 20;
+
+// A patch applied to `image`: the image as patched, or the errors, each
+// naming the document location and the field.
+struct PatchResult {
+    SaveImage patched;
+    std::vector<std::string> errors;
+};
+PatchResult applyPatch(const SaveImage& image, const std::string& document);
+
+// The files of an import, as the command line named them.
+struct ImportFiles {
+    std::string document;  // the patch, named in its errors
+    std::string save, backup;
+};
+
+// Applies `document` to the save as loaded (`asRead`, of which the file gave
+// `lengthRead` bytes) and saves the result with its backup, unless the file
+// changed on disk since. Writes the differences and the outcome to `out`, the
+// patch's errors and a failed save's notes to `err`. Returns 0 (saved, or
+// nothing to change), kTextModeTrouble, or 128 + a signal held off during the
+// save.
+int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
+                   const SaveImage& asRead, std::size_t lengthRead, std::ostream& out,
+                   std::ostream& err);
