@@ -1,26 +1,12 @@
 #include "driver/after_run.h"
 
-#include <csignal>
-
+#include "platform/ending_signals.h"
 #include "platform/escape_text.h"
 
 namespace {
 
-// How the closing line names the signals that end a run.
-struct SignalName {
-    int number;
-    const char* name;
-};
-constexpr SignalName kSignalNames[] = {
-    {SIGINT, "Ctrl-C"},
-    {SIGQUIT, "Ctrl-\\"},
-    {SIGTERM, "SIGTERM"},
-    {SIGHUP, "SIGHUP"},
-};
-
 std::string signalName(int number) {
-    for (const SignalName& known : kSignalNames)
-        if (known.number == number) return known.name;
+    if (const char* name = endingSignalName(number)) return name;
     return "signal " + std::to_string(number);
 }
 

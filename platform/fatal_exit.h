@@ -1,6 +1,8 @@
 // How a run ends early, whatever ends it.
 #pragma once
 
+#include "platform/ending_signals.h"
+
 // The one way to end a run before its regular end: thrown from wherever the
 // run stands, through the screens, which catch nothing, to the program
 // entry, which alone catches it, gives the terminal back, shows the final
@@ -13,6 +15,6 @@ struct FatalExit {
     int status = 1;
     int signal = 0;  // the signal that ended the run; 0 for a fatal error
 
-    // The end by a signal: status 128 plus its number, as a shell reports it.
-    static FatalExit bySignal(int number) { return {128 + number, number}; }
+    // The end by a signal, with the status a shell reports for it.
+    static FatalExit bySignal(int number) { return {signalExitStatus(number), number}; }
 };

@@ -11,10 +11,6 @@ unsigned offsetOf(int column, int row) {
     return static_cast<unsigned>(row - 1) * kRowBytes + static_cast<unsigned>(column - 1) * 2;
 }
 
-bool isBlankChar(std::uint8_t ch) {
-    return ch == ' ' || ch == 0;
-}
-
 }  // namespace
 
 ScreenBuffer::ScreenBuffer() {

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+// A cell whose character shows nothing: a space, or the NUL that shows as one.
+constexpr bool isBlankChar(std::uint8_t ch) {
+    return ch == ' ' || ch == 0;
+}
+
 struct Cell {
     std::uint8_t ch;
     std::uint8_t attr;

@@ -1,14 +1,12 @@
 #include "terminal/final_screen_glyphs.h"
 
 #include <curses.h>
-#include <langinfo.h>
 
 #include <climits>
-#include <clocale>
 #include <cwchar>
-#include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/user_charset.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_tables.h"
 
@@ -22,8 +20,7 @@ bool present(const char* capability) {
 }  // namespace
 
 FinalScreenGlyphs::FinalScreenGlyphs(bool terminfoLoaded) {
-    std::setlocale(LC_CTYPE, "");
-    utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+    utf8_ = takeUserCharset();
     if (utf8_ || !terminfoLoaded) return;
     const char* enter = terminfoString("smacs");
     const char* leave = terminfoString("rmacs");

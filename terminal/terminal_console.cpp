@@ -1,14 +1,12 @@
 #include "terminal/terminal_console.h"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -17,6 +15,8 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/ending_signals.h"
+#include "platform/user_charset.h"
 #include "platform/write_all.h"
 #include "terminal/escape_reader.h"
 #include "terminal/final_screen_glyphs.h"
@@ -32,8 +32,6 @@ volatile sig_atomic_t caughtSignal = 0;
 extern "C" void recordSignal(int number) {
     caughtSignal = number;
 }
-
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // ESC alone must answer at once; a terminal sends the rest of an escape
 // sequence well within this.
@@ -68,10 +66,6 @@ std::optional<DosKey> dosKeyForCode(int code) {
 
 constexpr int kColumns = ScreenBuffer::kColumns;
 constexpr int kRows = ScreenBuffer::kRows;
-
-bool isBlankChar(std::uint8_t ch) {
-    return ch == ' ' || ch == 0;
-}
 
 // Where the user's character set cannot show the box-drawing glyphs (a "C"
 // locale, say), the terminal's own line-drawing characters stand in.
@@ -109,7 +103,8 @@ void TerminalConsole::takeSignals() {
     sigemptyset(&action.sa_mask);
     sigset_t ending;
     sigemptyset(&ending);
-    for (int number : kEndingSignals) {
+    for (const EndingSignal& each : endingSignals()) {
+        const int number = each.number;
         // A signal the caller chose to ignore (nohup, a background job)
         // stays ignored.
         struct sigaction was {};
@@ -128,7 +123,7 @@ void TerminalConsole::takeSignals() {
     sigaddset(&held, SIGTSTP);
     sigaddset(&held, SIGCONT);
     ::sigprocmask(SIG_BLOCK, &held, &waitMask_);
-    for (int number : kEndingSignals) sigdelset(&waitMask_, number);
+    for (const EndingSignal& each : endingSignals()) sigdelset(&waitMask_, each.number);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -144,8 +139,7 @@ bool TerminalConsole::start() {
     // Taken before curses starts, which would otherwise install its own.
     takeSignals();
     // The glyphs go out in the user's character set (UTF-8 as a rule).
-    std::setlocale(LC_CTYPE, "");
-    utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+    utf8_ = takeUserCharset();
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         startFailed_ = true;
         return false;

@@ -30,10 +30,6 @@ std::string_view capabilityView(const char* name) {
     return text == nullptr ? std::string_view() : std::string_view(text);
 }
 
-bool isBlankChar(std::uint8_t ch) {
-    return ch == ' ' || ch == 0;
-}
-
 // The first and the last of `cells` cells (two bytes each) that differ
 // between two rows known to differ; four cells compared at a time.
 int firstDifference(const std::uint8_t* a, const std::uint8_t* b, int cells) {
