@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "terminal/terminal_tables.h"
+#include "terminal/key_tables.h"
 
 // Stands for bytes that make no character of the user's character set.
 inline constexpr char32_t kNotACharacter = U'\uFFFD';

@@ -7,8 +7,8 @@
 
 #include "platform/cp437.h"
 #include "platform/user_charset.h"
+#include "terminal/cell_looks.h"
 #include "terminal/terminal_output.h"
-#include "terminal/terminal_tables.h"
 
 namespace {
 

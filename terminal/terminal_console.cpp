@@ -18,9 +18,10 @@
 #include "platform/ending_signals.h"
 #include "platform/user_charset.h"
 #include "platform/write_all.h"
+#include "terminal/cell_looks.h"
 #include "terminal/escape_reader.h"
 #include "terminal/final_screen_glyphs.h"
-#include "terminal/terminal_tables.h"
+#include "terminal/key_tables.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/terminal_tables.h"
+#include "terminal/cell_looks.h"
 
 class TerminalOutput {
   public:
