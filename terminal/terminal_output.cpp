@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/screen_buffer.h"
 #include "platform/write_all.h"
+#include "terminal/cell_looks.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ static_assert(kColumns == 80, "the copy of the terminal is 80 columns wide");
 constexpr std::uint8_t kDefaultColour = 0xFE;
 // Runs of right cells rewritten in place of a motion are at most this long.
 constexpr int kLongestRewrite = 8;
-
-std::string_view capabilityView(const char* name) {
-    const char* text = terminfoString(name);
-    return text == nullptr ? std::string_view() : std::string_view(text);
-}
 
 // The first and the last of `cells` cells (two bytes each) that differ
 // between two rows known to differ; four cells compared at a time.
@@ -568,22 +564,9 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
     if (!out_.empty()) writeAll(STDOUT_FILENO, out_);
 }
 
-std::string finalScreenLook(const CellLook& look) {
-    std::string text(capabilityView("sgr0"));
-    auto add = [&text](const char* name) { text += capabilityView(name); };
-    if (look.bold) add("bold");
-    if (look.underline) add("smul");
-    if (look.blink) add("blink");
-    if (look.reverse) add("rev");
-    if (look.colour) {
-        if (const char* setaf = terminfoString("setaf")) text += tiparm(setaf, look.foreground);
-        if (const char* setab = terminfoString("setab")) text += tiparm(setab, look.background);
-    }
-    return text;
-}
-
-std::string finalScreenReset() {
-    return std::string(capabilityView("sgr0"));
+std::string_view capabilityView(const char* name) {
+    const char* text = terminfoString(name);
+    return text == nullptr ? std::string_view() : std::string_view(text);
 }
 
 const char* terminfoString(const char* name) {

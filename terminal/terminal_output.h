@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/cell_looks.h"
-
 class TerminalOutput {
   public:
     // The layer for the terminal curses has just started, or nullptr when
@@ -133,9 +131,5 @@ class TerminalOutput {
 // The terminal entry's string `name`, or nullptr where the entry has none
 // (tigetstr's absent and cancelled strings alike).
 const char* terminfoString(const char* name);
-
-// The attribute string for a cell printed after the end of full-screen mode
-// (the final screen), and the reset that ends a coloured row, both from the
-// terminal's entry; empty when the entry has no such strings.
-std::string finalScreenLook(const CellLook& look);
-std::string finalScreenReset();
+// The same as a view: empty where the entry has none.
+std::string_view capabilityView(const char* name);

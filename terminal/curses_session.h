@@ -1,0 +1,30 @@
+// curses on the program's terminal: started when the editor first needs the
+// terminal, in the modes the editor reads its keys in, and ended with the
+// terminal given back as the shell had it.
+#pragma once
+
+class CursesSession {
+  public:
+    CursesSession() = default;
+    ~CursesSession();
+    CursesSession(const CursesSession&) = delete;
+    CursesSession& operator=(const CursesSession&) = delete;
+
+    // Starts curses on standard input and output; false when the terminal
+    // type is unknown. Takes the user's character set first.
+    bool start();
+    bool active() const { return active_; }
+    bool failed() const { return failed_; }
+    bool utf8() const { return utf8_; }  // the user's character set is UTF-8
+    int colours() const { return colours_; }
+    // Leaves full-screen mode. Without an alternate screen the full-screen
+    // picture would stay where it is and the final screen show twice below
+    // it, so it is blanked first.
+    void leaveFullScreen();
+
+  private:
+    bool active_ = false;
+    bool failed_ = false;
+    bool utf8_ = true;
+    int colours_ = 0;
+};

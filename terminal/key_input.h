@@ -1,0 +1,52 @@
+// The keys from the terminal, as DOS key codes: curses decodes the key
+// sequences it knows, the bytes in between are put together into characters
+// here, and what an ESC starts is judged by the escape reader.
+#pragma once
+
+#include <optional>
+
+#include "terminal/escape_reader.h"
+#include "terminal/terminal_signals.h"
+
+class KeyInput {
+  public:
+    // What the wait for a key needs of the display.
+    class Display {
+      public:
+        // Shows what changed, just before the wait.
+        virtual void present() = 0;
+        // After curses has taken a new terminal size.
+        virtual void resized() = 0;
+
+      protected:
+        ~Display() = default;
+    };
+
+    KeyInput(const TerminalSignals& signals, Display& display)
+        : signals_(signals), display_(display) {}
+
+    // How curses reads the keys, once it has started: the escape delay, the
+    // keypad's sequences decoded, the sequences the terminal's entry lacks,
+    // no wait of its own.
+    static void setUp();
+
+    // Whether the scan code of an extended key is still owed.
+    bool scanCodeOwed() const { return scanPending_ >= 0; }
+    // Shows what changed since the last key, then waits for the next key
+    // without polling. Every key press comes as one DOS key (a code, or 0
+    // and then a scan code); bytes that stand for no DOS key are dropped.
+    // Throws FatalExit when a signal or the terminal's end ends the run.
+    int readKey();
+
+  private:
+    // The next thing the terminal sends: waited for without end, or, within
+    // an escape sequence, for no longer than the escape delay or not at all.
+    enum class Wait { forever, escapeDelay, none };
+    TerminalInput nextInput(Wait wait);
+
+    const TerminalSignals& signals_;
+    Display& display_;
+    int scanPending_ = -1;                 // the scan code still owed for an extended key
+    std::optional<TerminalInput> unread_;  // read after an ESC, the start of the next key
+    bool hungUp_ = false;                  // the terminal has gone away
+};
