@@ -10,18 +10,32 @@ std::string signalName(int number) {
     return "signal " + std::to_string(number);
 }
 
+// "game 3", "games 1 and 3", "games 1, 3 and 5".
+std::string gameList(const std::vector<int>& games) {
+    std::string text = games.size() == 1 ? "game " : "games ";
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        if (i > 0) text += i + 1 == games.size() ? " and " : ", ";
+        text += std::to_string(games[i]);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string closingLine(const RunState& state, int signalNumber) {
     if (state.filesWritten) {
         const std::string saved = escapeText(state.saveFile);
         const std::string backup = escapeText(state.backupFile);
-        if (saved == backup)
-            return "quelm: saved " + saved +
-                   "; it is its own backup, so the file as it was read is not kept";
-        if (state.overwroteNewerFile)
-            return "quelm: saved " + saved + "; the file as changed on disk is in " + backup;
-        return "quelm: saved " + saved + "; the file as it was read is in " + backup;
+        const RunState::NewerFile& newer = state.newerFile;
+        std::string line = "quelm: saved " + saved;
+        if (!newer.merged.empty())
+            line += " with the changes made on disk to " + gameList(newer.merged) + " merged in";
+        if (!newer.lost.empty())
+            line += "; the edits replaced the changes made on disk to " + gameList(newer.lost);
+        const std::string kept =
+            newer.found ? "the file as changed on disk" : "the file as it was read";
+        if (saved == backup) return line + "; it is its own backup, so " + kept + " is not kept";
+        return line + "; " + kept + " is in " + backup;
     }
     const bool changed = state.fieldsChanged != 0 || state.seriesChanged != 0;
     if (signalNumber != 0)

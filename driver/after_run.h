@@ -8,11 +8,12 @@
 
 // What the run did to the files, for a run that ended regularly
 // (`signalNumber` 0) or by a signal: saved (naming both files), nothing
-// changed, or changes discarded by F10 or the signal; after the user chose
-// to overwrite a file changed since it was read, the backup holds that
-// file as found, and the line says so. The names are the files' names on
-// disk (saveFile, backupFile), as found before the load, escaped as
-// escapeText shows outside text.
+// changed, or changes discarded by F10 or the signal. After the user chose
+// to save over a file changed since it was read, the backup holds that file
+// as found, and the line says so, and which games changed on disk were merged
+// in and which lost to the edits. The names are the files' names on disk
+// (saveFile, backupFile), as found before the load, escaped as escapeText
+// shows outside text.
 std::string closingLine(const RunState& state, int signalNumber);
 
 // The hint for a word that ends the run as "Invalid input supplied", or the

@@ -3,6 +3,7 @@
 #include "console/console_io.h"
 #include "driver/command_line.h"
 #include "savedata/save_file.h"
+#include "savedata/save_merge.h"
 #include "screens/frame_summary.h"
 
 std::int16_t findFirstCampaign(const SaveImage& image) {
@@ -15,27 +16,50 @@ std::int16_t findFirstCampaign(const SaveImage& image) {
 
 bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     if (state.fieldsChanged == 0 && state.seriesChanged == 0) return true;
-    // What the save file must still hold, and what goes to the backup: the
-    // file as read, or as found on disk once the user chose to overwrite it.
+    // What the save file must still hold, what goes to the backup and what
+    // to the save file: the file as read and the edits, or, once the user
+    // chose to save over a file changed on disk, that file and the edits
+    // merged into it.
     std::vector<std::uint8_t> onDisk(
         state.pristineImage.bytes.begin(),
         state.pristineImage.bytes.begin() + static_cast<std::ptrdiff_t>(state.pristineLength));
     SaveImage backup = state.pristineImage;
+    SaveImage written = state.workImage;
+    RunState::NewerFile newer;
     for (;;) {
-        SaveReport report = writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, backup,
-                                           state.workImage);
+        SaveReport report =
+            writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, backup, written);
         if (report.outcome == SaveOutcome::NotSaved) {
             for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, report))
                 state.afterRunNotes.push_back(std::move(note));
             fatalError(con, "Unable to save changes");
         }
-        if (report.outcome == SaveOutcome::Saved) state.filesWritten = true;
+        if (report.outcome == SaveOutcome::Saved) {
+            state.filesWritten = true;
+            state.newerFile = newer;
+        }
         // A signal that came during the save ends the run now that both
         // files are in a known state, as it would have at any key.
         if (report.heldSignal != 0) throw FatalExit::bySignal(report.heldSignal);
         if (report.outcome == SaveOutcome::Saved) return true;
-        if (!confirmOverwrite(con)) return false;
-        state.overwroteNewerFile = true;
+
+        // Changed on disk. A file of its proper length is merged game by
+        // game; any other is replaced whole, so only a yes writes over it.
+        newer = RunState::NewerFile{};
+        newer.found = true;
+        if (report.found.size() == kImageSize) {
+            GameMerge merge =
+                mergeByGame(state.pristineImage, state.workImage, imageOfBytes(report.found));
+            if (!(merge.conflicts.empty() ? confirmMerge(con) : confirmOverwrite(con)))
+                return false;
+            newer.byGame = true;
+            newer.merged = std::move(merge.fromDisk);
+            newer.lost = std::move(merge.conflicts);
+            written = merge.merged;
+        } else {
+            if (!confirmOverwrite(con)) return false;
+            written = state.workImage;
+        }
         onDisk = std::move(report.found);
         backup = imageOfBytes(onDisk);
     }

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "platform/screen_console.h"
+#include "savedata/save_file.h"
 #include "tests/memory_files.h"
 #include "tests/run_to_end.h"
 #include "tests/save_builder.h"
@@ -206,20 +209,83 @@ void checkChangedBytes(const RunState& state) {
     }
 }
 
+// The disk on which another program (the game) writes the save file right
+// after the editor has read it.
+class WrittenBehind : public fixture::MemoryFiles {
+  public:
+    std::string path;
+    std::optional<std::vector<std::uint8_t>> newer;
+    std::optional<std::size_t> readFile(const std::string& name, std::uint8_t* into,
+                                        std::size_t capacity) override {
+        std::optional<std::size_t> got = MemoryFiles::readFile(name, into, capacity);
+        if (newer && got && name == path) files[name] = *std::exchange(newer, std::nullopt);
+        return got;
+    }
+};
+
+SlotView slotOf(const std::vector<std::uint8_t>& image, int game) {
+    return SlotView(image.data() + kSlotSize * game);
+}
+
+bool sameSlot(SlotView a, SlotView b) {
+    return std::memcmp(a.bytes(), b.bytes(), kSlotSize) == 0;
+}
+
+// The slot as the load's trim leaves it.
+std::vector<std::uint8_t> trimmedSlot(SlotView slot) {
+    std::vector<std::uint8_t> bytes(slot.bytes(), slot.bytes() + kSlotSize);
+    normaliseSeriesList(GameSlot(bytes.data()));
+    return bytes;
+}
+
+// What a save over a file changed on disk writes: the backup is that file as
+// found; a file of 6624 bytes is merged game by game, a game the user did not
+// change coming from the disk (trimmed as at load), one the user changed as
+// the user left it; any other is replaced whole by the edits.
+void checkSaveOverChangedFile(const RunState& state, const std::vector<std::uint8_t>& disk,
+                              const std::vector<std::uint8_t>& backup,
+                              const std::vector<std::uint8_t>& saved) {
+    require(imageOfBytes(backup) == imageOfBytes(disk),
+            "a save over a changed file backs up that file as found");
+    const std::vector<std::uint8_t> work(state.workImage.bytes.begin(),
+                                         state.workImage.bytes.end());
+    if (disk.size() != kImageSize) {
+        require(saved == work, "a changed file of another length is replaced by the edits");
+        return;
+    }
+    for (int game = 0; game < kSlotCount; ++game) {
+        const SlotView read = state.pristineImage.slot(game), edited = state.workImage.slot(game);
+        const std::vector<std::uint8_t> fromDisk = trimmedSlot(slotOf(disk, game));
+        const bool userChanged =
+            !sameSlot(edited, read) && !sameSlot(edited, SlotView(trimmedSlot(read).data()));
+        const SlotView written = slotOf(saved, game);
+        require(sameSlot(written, userChanged ? edited : SlotView(fromDisk.data())),
+                "a merge writes the user's changed games and the disk's others");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzzinput::Decoded input = fuzzinput::decode(data, size);
     const Names names = namesFor(input.options);
 
-    fixture::MemoryFiles files;
+    WrittenBehind files;
     if ((input.options & fuzzinput::kNameMask) != fuzzinput::kNameMissing)
         files.files[names.savePath] = input.file;
+    const bool changedOnDisk =
+        (input.options & fuzzinput::kChangedOnDisk) != 0 && input.changedFile != input.file;
+    if (changedOnDisk) {
+        files.path = names.savePath;
+        files.newer = input.changedFile;
+    }
     if ((input.options & fuzzinput::kFailMask) == fuzzinput::kFailBackup)
         files.refuse = names.backupPath;
     if ((input.options & fuzzinput::kFailMask) == fuzzinput::kFailSave)
         files.refuse = names.savePath;
-    const std::map<std::string, std::vector<std::uint8_t>> before = files.files;
+    // The files as the editor finds them at its save.
+    std::map<std::string, std::vector<std::uint8_t>> before = files.files;
+    if (changedOnDisk) before[names.savePath] = input.changedFile;
 
     CheckedConsole con(input.keys);
     con.setSupportedModes((input.options & fuzzinput::kNoColour) == 0,
@@ -250,12 +316,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  state.pristineImage.bytes.end());
         const std::vector<std::uint8_t> work(state.workImage.bytes.begin(),
                                              state.workImage.bytes.end());
-        require(files.writes[0].path == names.backupPath && files.writes[0].data == pristine,
-                "the backup, the file as read, is written first");
-        require(files.writes.size() == 2 && files.writes[1].path == names.savePath &&
-                    files.writes[1].data == work,
-                "then the edited data to the save file");
+        require(files.writes.size() == 2 && files.writes[0].path == names.backupPath &&
+                    files.writes[1].path == names.savePath,
+                "the backup is written first, then the save file");
+        if (!changedOnDisk) {
+            require(files.writes[0].data == pristine, "the backup is the file as read");
+            require(files.writes[1].data == work, "the save file gets the edited data");
+        } else {
+            checkSaveOverChangedFile(state, input.changedFile, files.writes[0].data,
+                                     files.writes[1].data);
+        }
     }
+    if (changedOnDisk && files.writes.empty() && status == 0)
+        require(files.files[names.savePath] == input.changedFile,
+                "a file changed on disk is left as it is unless the user says yes");
     if (!files.refuse.empty() && files.saves > 0) {
         require(files.writes.empty(), "a refused save writes neither file");
         require(status == 1, "a refused write is a fatal end");

@@ -57,12 +57,29 @@ SaveImage damaged() {
     return image;
 }
 
+// The demo file with game 1's series list (4 1), which the load trims, so
+// that ESC saves with no edit made.
+SaveImage trimmedAtLoad() {
+    SaveImage image = demo::demoImage();
+    GameSlot slot = image.slot(1);
+    slot.set(Slot::seriesCount, 2);
+    slot.set(Slot::seriesEntry(0), 4);
+    slot.set(Slot::seriesEntry(1), 1);
+    return image;
+}
+
 struct Seed {
     const char* name;
     std::uint8_t options;
     std::vector<std::uint8_t> file;
     std::string keys;
+    std::vector<fuzzinput::DiskChange> changes = {};
 };
+
+// A change the game makes on disk to a game's victory value.
+fuzzinput::DiskChange victoryOf(int game, std::uint8_t value) {
+    return {static_cast<std::uint16_t>(kSlotSize * game + Slot::victory.offset), value};
+}
 
 }  // namespace
 
@@ -91,10 +108,35 @@ int main(int argc, char** argv) {
         {"mono-display", fuzzinput::kNoColour, demo, kEsc},
         {"missing-file", fuzzinput::kNameMissing, demo, kEsc},
         {"keys-run-out", 0, demo, kEnter + kDown},
+        {"changed-other-game-merge",
+         fuzzinput::kChangedOnDisk,
+         demo,
+         "0+" + kEsc + kEsc + "y",
+         {victoryOf(3, 99)}},
+        {"changed-merge-refused",
+         fuzzinput::kChangedOnDisk,
+         demo,
+         "0+" + kEsc + kEsc + "n" + kF10 + "y",
+         {victoryOf(3, 99), victoryOf(5, 7)}},
+        {"changed-same-game-overwrite",
+         fuzzinput::kChangedOnDisk,
+         demo,
+         "0+" + kEsc + kEsc + "y",
+         {victoryOf(0, 99), victoryOf(2, 1)}},
+        {"changed-only-trimmed",
+         fuzzinput::kChangedOnDisk,
+         bytesOf(trimmedAtLoad()),
+         kEsc + "y",
+         {victoryOf(3, 42)}},
+        {"changed-length",
+         fuzzinput::kChangedOnDisk,
+         demo,
+         "1+" + kEsc + kEsc + "y",
+         {{7000, 0x5A}}},
     };
     for (const Seed& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name;
-        std::vector<std::uint8_t> data = encode(seed.options, seed.file, seed.keys);
+        std::vector<std::uint8_t> data = encode(seed.options, seed.file, seed.keys, seed.changes);
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (out == nullptr || std::fwrite(data.data(), 1, data.size(), out) != data.size() ||
             std::fclose(out) != 0) {

@@ -70,17 +70,22 @@ bool anythingChanged(const RunState& state) {
     return state.fieldsChanged != 0 || state.seriesChanged != 0;
 }
 
+constexpr const char* kOverwriteQuestion = "File changed since read, overwrite?";
+
 // A question on row 21 of the summary, light green on blue, wiped out
-// afterwards whatever the answer: 30 blanks, or as many as the question has.
-bool askOnQuestionLine(Console& con, const char* question) {
+// afterwards whatever the answer: 30 blanks, or as many as `wiped` has.
+bool askOnQuestionLine(Console& con, const char* question, const char* wiped) {
     con.gotoXY(25, 21);
     con.textBackground(Colour::kBlue);
     con.textColor(Colour::kLightGreen);
     int yes = askYesNo(con, question);
     con.gotoXY(25, 21);
-    conPrintf(con, "%s",
-              repeat(' ', std::max(30, static_cast<int>(std::strlen(question)))).c_str());
+    conPrintf(con, "%s", repeat(' ', std::max(30, static_cast<int>(std::strlen(wiped)))).c_str());
     return yes != 0;
+}
+
+bool askOnQuestionLine(Console& con, const char* question) {
+    return askOnQuestionLine(con, question, question);
 }
 
 // F10: true when the user may leave without saving.
@@ -91,7 +96,12 @@ bool confirmQuit(Console& con) {
 }  // namespace
 
 bool confirmOverwrite(Console& con) {
-    return askOnQuestionLine(con, "File changed since read, overwrite?");
+    return askOnQuestionLine(con, kOverwriteQuestion);
+}
+
+bool confirmMerge(Console& con) {
+    // Wiped with the overwrite question's blanks: the two share their place.
+    return askOnQuestionLine(con, "File changed since read, merge?", kOverwriteQuestion);
 }
 
 std::string framePathLabel(const std::string& savePath) {

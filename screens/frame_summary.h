@@ -29,6 +29,9 @@ SummaryExit runSummary(RunState& state, Console& con, const std::function<bool()
 // Asked on ESC when the save file on disk is no longer what was read, in the
 // place and colours of the F10 question: true for yes.
 bool confirmOverwrite(Console& con);
+// Asked instead when no game changed both on disk and in the editor, in the
+// same place and colours: true for yes.
+bool confirmMerge(Console& con);
 // Clears the inner window and draws the whole summary, no line highlighted.
 void drawSummary(const RunState& state, Console& con);
 // Draws one game's summary line on the given background colour.

@@ -65,15 +65,49 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
                                          "/game1.wld; the file as it was read is in " + folder +
                                          "/GAME1.WBK");
-    // After a yes to "File changed since read, overwrite?" the backup holds
-    // the file as it was found on disk, not as it was read.
-    state.overwroteNewerFile = true;
-    EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder +
-                                         "/game1.wld; the file as changed on disk is in " + folder +
-                                         "/GAME1.WBK");
+    // After a yes to save over a file changed on disk, the backup holds that
+    // file as it was found, not as it was read; the games say what was merged.
+    struct Newer {
+        const char* label;
+        bool byGame;
+        std::vector<int> merged, lost;
+        std::string middle;
+    };
+    const Newer newer[] = {
+        {"replaced whole", false, {}, {}, ""},
+        {"merged, one game from disk",
+         true,
+         {3},
+         {},
+         " with the changes made on disk to game 3 merged in"},
+        {"merged, three games from disk",
+         true,
+         {1, 3, 5},
+         {},
+         " with the changes made on disk to games 1, 3 and 5 merged in"},
+        {"merged, the disk's changes already in the edits", true, {}, {}, ""},
+        {"overwritten where both changed",
+         true,
+         {2},
+         {0, 6},
+         " with the changes made on disk to game 2 merged in; the edits replaced the changes "
+         "made on disk to games 0 and 6"},
+        {"overwritten, nothing else from disk",
+         true,
+         {},
+         {4},
+         "; the edits replaced the changes made on disk to game 4"},
+    };
+    for (const Newer& c : newer) {
+        state.newerFile = {true, c.byGame, c.merged, c.lost};
+        EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder + "/game1.wld" + c.middle +
+                                             "; the file as changed on disk is in " + folder +
+                                             "/GAME1.WBK")
+            << c.label;
+    }
+    state.newerFile = {};
     // A name holding a terminal's control sequences is shown escaped.
     fixture::writeFile(dir / "Saves/t\x1b]0;x\x07.wld", {1});
-    state.overwroteNewerFile = false;
     state.savePath = upper(folder + "/T\x1b]0;X\x07.WLD");
     state.backupPath = upper(folder + "/T\x1b]0;X\x07.WBK");
     locateFiles(state, files);
@@ -85,6 +119,11 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     EXPECT_EQ(closingLine(state, 0),
               "quelm: saved " + folder +
                   "/own.wbk; it is its own backup, so the file as it was read is not kept");
+    state.newerFile = {true, true, {5}, {}};
+    EXPECT_EQ(closingLine(state, 0),
+              "quelm: saved " + folder +
+                  "/own.wbk with the changes made on disk to game 5 merged in; it is its own "
+                  "backup, so the file as changed on disk is not kept");
 }
 
 }  // namespace

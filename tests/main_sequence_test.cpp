@@ -8,6 +8,7 @@
 #include "platform/screen_console.h"
 #include "run_to_end.h"
 #include "save_builder.h"
+#include "savedata/save_file.h"
 
 namespace {
 
@@ -149,36 +150,85 @@ class WrittenBehindTheEditor : public MemoryFiles {
     }
 };
 
-TEST(MainSequence, AFileChangedSinceReadIsSavedOnlyAfterYesWithItsNewerDataAsTheBackup) {
+TEST(MainSequence, AFileChangedSinceReadIsMergedByGameOrOverwrittenOnlyAfterYes) {
     SaveImage image = fixture::emptyImage();
-    occupy(image, 0, "series one", 0, 1, 0).set(Slot::seriesCount, 1);
+    occupy(image, 0, "series one", 0, 1, 0).set(Slot::seriesCount, 1);  // trimmed at load
+    occupy(image, 3, "third", 1, 2, 0);
+    occupy(image, 5, "fifth", 2, 3, 1);
+    // The game's write: games 3 and 5.
     SaveImage newer = image;
-    occupy(newer, 3, "by the game", 1, 2, 0);
+    newer.slot(3).set(Slot::victory, 40);
+    newer.slot(5).set(Slot::victory, 50);
+    const std::string editGame0 = "0" + kRight + "+" + kEsc, editGame3 = "3" + kRight + "+" + kEsc;
+    SaveImage merged = newer;  // game 0 edited, the rest as on disk
+    clearSeriesList(merged.slot(0));
+    merged.slot(0).set(Slot::bronzeStars, 1);
+    SaveImage overwritten = merged;  // game 3 edited too: the disk's game 3 is lost
+    overwritten.slot(0).set(Slot::bronzeStars, 0);
+    std::copy_n(image.slot(3).bytes(), kSlotSize, overwritten.bytes.begin() + 3 * kSlotSize);
+    overwritten.slot(3).set(Slot::bronzeStars, 1);
+    SaveImage trimmedNewer = newer;
+    clearSeriesList(trimmedNewer.slot(0));
+
+    constexpr const char* kMerge = "File changed since read, merge?";
+    constexpr const char* kOverwrite = "File changed since read, overwrite?";
     struct Case {
         const char* label;
-        std::string keys;
-        bool written;
-    } const cases[] = {
-        {"no, then F10", kEsc + "xn" + kF10 + "y", false},
-        {"no, then yes", kEsc + "N" + kEsc + "Y", true},
+        std::vector<std::uint8_t> onDisk;
+        std::string edits;
+        const char* question;
+        std::string answers;
+        std::optional<SaveImage> saved;
+    };
+    const Case cases[] = {
+        {"another game changed on disk: yes to merge", fixture::bytesOf(newer), editGame0, kMerge,
+         "xy", merged},
+        {"no to merge, then F10", fixture::bytesOf(newer), editGame0, kMerge, "n" + kF10 + "y",
+         std::nullopt},
+        {"no, then yes", fixture::bytesOf(newer), editGame0, kMerge, "N" + kEsc + "Y", merged},
+        {"only the load's trim against games changed on disk", fixture::bytesOf(newer), "", kMerge,
+         "y", trimmedNewer},
+        {"the same game changed on both sides: yes to overwrite", fixture::bytesOf(newer),
+         editGame3, kOverwrite, "Y", overwritten},
+        {"no to overwrite", fixture::bytesOf(newer), editGame3, kOverwrite, "n" + kF10 + "y",
+         std::nullopt},
     };
     for (const Case& c : cases) {
+        // Stopped at the question (the keys end there), light green on blue.
+        {
+            WrittenBehindTheEditor files;
+            files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+            files.newer = c.onDisk;
+            MemoryConsole con;
+            run(files, c.edits + kEsc, {}, &con);
+            const std::string window = fixture::windowText(con.screen());
+            const std::size_t at = window.find(c.question);
+            ASSERT_NE(at, std::string::npos) << c.label << "\n" << con.screen().dumpText();
+            EXPECT_EQ(window.find(c.question == kMerge ? kOverwrite : kMerge), std::string::npos)
+                << c.label;
+            const int column = static_cast<int>(at % 76) + 3, row = static_cast<int>(at / 76) + 3;
+            EXPECT_EQ(column, 27) << c.label;
+            EXPECT_EQ(con.screen().cell(column, row).attr, 0x1A) << c.label;
+            EXPECT_TRUE(files.writes.empty()) << c.label;
+        }
         WrittenBehindTheEditor files;
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
-        files.newer = fixture::bytesOf(newer);
+        files.newer = c.onDisk;
         MemoryConsole con;
-        Outcome out = run(files, c.keys, {}, &con);
+        Outcome out = run(files, c.edits + kEsc + c.answers, {}, &con);
         EXPECT_EQ(out.status, 0) << c.label;
-        EXPECT_EQ(out.screen.find("File changed since read, overwrite?"), std::string::npos)
+        EXPECT_EQ(out.screen.find("File changed since read"), std::string::npos)
             << c.label << ": the question is wiped out";
-        // Each ESC asks the disk; a yes asks it again, against what it found.
-        EXPECT_EQ(files.saves, c.written ? 3 : 1) << c.label;
-        if (!c.written) {
+        if (!c.saved) {
             EXPECT_TRUE(files.writes.empty()) << c.label;
+            EXPECT_EQ(files.files["SAVEGAME.WLD"], c.onDisk) << c.label;
             continue;
         }
-        EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
-        EXPECT_EQ(files.files["SAVEGAME.WBK"], files.newer) << "no version is lost";
+        EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+            << c.label;
+        EXPECT_EQ(files.files["SAVEGAME.WBK"], c.onDisk)
+            << c.label << ": the backup is the file as found on disk";
+        EXPECT_EQ(files.files["SAVEGAME.WLD"], fixture::bytesOf(*c.saved)) << c.label;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -70,6 +71,16 @@ pid_t editorUnder(pid_t parent) {
     return parent;
 }
 
+// Waits until `ready` holds, checking every millisecond; false after 10 s.
+bool waitUntil(const std::function<bool()>& ready) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The editor started headless in a folder, its keys given as the test goes
 // on; standard output and standard error go to files, so nothing blocks.
 class Editor {
@@ -122,6 +133,13 @@ class Editor {
         ::close(keys_);
         keys_ = -1;
     }
+    // Waits until the editor has read every key written so far.
+    bool keysTaken() const {
+        return waitUntil([&] {
+            int queued = 0;
+            return ::ioctl(keys_, FIONREAD, &queued) == 0 && queued == 0;
+        });
+    }
     pid_t pid() const { return pid_; }
     // The process that runs the editor: the child of `prefix`'s program, if any.
     pid_t editorPid() const { return editorUnder(pid_); }
@@ -142,16 +160,6 @@ class Editor {
     int keys_ = -1;
     int status_ = -1;
 };
-
-// Waits until `ready` holds, checking every millisecond; false after 10 s.
-bool waitUntil(const std::function<bool()>& ready) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The strace that runs the editor with its save slowed down: the second
 // renameat, the one that puts the save file in place after the backup, is
@@ -548,17 +556,18 @@ TEST(Saving, OnlyARegularFileIsLoaded) {
     }
 }
 
-// The question of ESC when the file changed on disk: window (25, 21) is
+// The questions of ESC when the file changed on disk: window (25, 21) is
 // screen (27, 23), light green on blue, as the F10 question.
-constexpr const char* kChanged = "File changed since read, overwrite?";
+constexpr const char* kMerge = "File changed since read, merge?";
+constexpr const char* kOverwrite = "File changed since read, overwrite?";
 
 bool summaryShown(const std::string& text) {
     return text.find("Saved Game Summary") != std::string::npos &&
            text.find("SAVEGAME.WLD") != std::string::npos;
 }
 
-void expectQuestionInPlace(const fixture::TmuxSession& term) {
-    ASSERT_TRUE(term.waitForText(kChanged)) << term.text();
+void expectQuestionInPlace(const fixture::TmuxSession& term, const char* question) {
+    ASSERT_TRUE(term.waitForText(question)) << term.text();
     auto cells = term.cells();
     ASSERT_GE(cells.size(), 23u);
     ASSERT_GE(cells[22].size(), 27u);
@@ -567,23 +576,42 @@ void expectQuestionInPlace(const fixture::TmuxSession& term) {
     EXPECT_EQ(cells[22][26].background, 4);
 }
 
-TEST(Saving, AFileChangedOnDiskSinceReadIsOverwrittenOnlyWhenTheUserSaysSo) {
-    // Another program (the game) writes the file while the editor is open.
+bool questionGone(const std::string& text) {
+    return text.find("File changed since read") == std::string::npos;
+}
+
+// The game's writes while the editor is open: game 1 (a new game) alone, or
+// game 0 too.
+SaveImage byTheGame(bool game0Too) {
+    SaveImage newer = trimmedOnLoad();
+    fixture::occupy(newer, 1, "By the game", 1, 2, 0);
+    if (game0Too) newer.slot(0).set(Slot::victory, 300);
+    return newer;
+}
+
+// Game `game` of `from` put into `into`.
+SaveImage withGame(SaveImage into, const SaveImage& from, int game) {
+    std::copy_n(from.slot(game).bytes(), kSlotSize,
+                into.bytes.begin() + static_cast<std::ptrdiff_t>(kSlotSize * game));
+    return into;
+}
+
+TEST(Saving, AFileChangedOnDiskInAnotherGameIsMergedOnlyWhenTheUserSaysSo) {
+    // The game writes game 1 while the editor, which only trimmed game 4's
+    // series list at load, is open.
     for (bool yes : {false, true}) {
         TempDir dir;
         fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
         fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
         fixture::TmuxSession term(dir.path(), {});
         ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
-        SaveImage newer = trimmedOnLoad();
-        fixture::occupy(newer, 1, "By the game", 1, 2, 0);
+        const SaveImage newer = byTheGame(false);
         fixture::writeImage(dir / "SAVEGAME.WLD", newer);
         term.keys({"Escape"});
-        expectQuestionInPlace(term);
+        expectQuestionInPlace(term, kMerge);
         if (!yes) {
             term.keys({"x", "n"});
-            ASSERT_TRUE(term.waitFor(
-                [](const std::string& t) { return t.find(kChanged) == std::string::npos; }));
+            ASSERT_TRUE(term.waitFor(questionGone));
             EXPECT_NE(term.text().find("Saved Game Summary"), std::string::npos)
                 << "back on the summary";
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(newer));
@@ -600,16 +628,48 @@ TEST(Saving, AFileChangedOnDiskSinceReadIsOverwrittenOnlyWhenTheUserSaysSo) {
             EXPECT_EQ(term.exitStatus(), 0) << term.text();
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(newer))
                 << "the file as it was on disk goes to the backup";
-            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
+                      fixture::bytesOf(fixture::afterLoadTrim(newer)))
+                << "the game's game 1 and the trim of game 4";
             EXPECT_NE(
-                term.history().find(
-                    "quelm: saved SAVEGAME.WLD; the file as changed on disk is in SAVEGAME.WBK"),
+                term.joinedHistory().find("quelm: saved SAVEGAME.WLD with the changes made on "
+                                          "disk to game 1 merged in; the file as changed on disk "
+                                          "is in SAVEGAME.WBK"),
                 std::string::npos)
-                << "the closing line does not claim the backup is the file as read\n"
-                << term.history();
+                << term.joinedHistory();
         }
         EXPECT_TRUE(onlyTheTwoFiles(dir));
     }
+}
+
+TEST(Saving, AGameChangedOnBothSidesIsAskedAboutAsAnOverwriteThatKeepsTheOtherGames) {
+    TempDir dir;
+    fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+    fixture::TmuxSession term(dir.path(), {});
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.keys({"0", "Right", "+"});
+    ASSERT_TRUE(term.waitForText("Bronze Star       1")) << term.text();
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitFor(summaryShown));
+    const SaveImage newer = byTheGame(true);
+    fixture::writeImage(dir / "SAVEGAME.WLD", newer);
+    term.keys({"Escape"});
+    expectQuestionInPlace(term, kOverwrite);
+    EXPECT_EQ(term.text().find(kMerge), std::string::npos);
+    term.keys({"Y"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    SaveImage edited = fixture::afterLoadTrim(trimmedOnLoad());
+    edited.slot(0).set(Slot::bronzeStars, 1);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
+              fixture::bytesOf(withGame(fixture::afterLoadTrim(newer), edited, 0)))
+        << "the edited game 0 and the game's game 1";
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(newer));
+    EXPECT_NE(
+        term.joinedHistory().find("quelm: saved SAVEGAME.WLD with the changes made on disk to "
+                                  "game 1 merged in; the edits replaced the changes made on disk "
+                                  "to game 0; the file as changed on disk is in SAVEGAME.WBK"),
+        std::string::npos)
+        << term.joinedHistory();
 }
 
 TEST(Saving, TwoEditorsOnOneFileLoseNeitherVersion) {
@@ -618,8 +678,8 @@ TEST(Saving, TwoEditorsOnOneFileLoseNeitherVersion) {
     fixture::TmuxSession first(dir.path(), {}), second(dir.path(), {});
     ASSERT_TRUE(first.waitFor(summaryShown)) << first.text();
     ASSERT_TRUE(second.waitFor(summaryShown)) << second.text();
-    // The first edits game 0's bronze stars and saves; the second saves the
-    // trim alone, after the first.
+    // The first edits game 0's bronze stars and saves; the second edits game
+    // 4's and saves after the first.
     first.keys({"0", "Right", "+"});
     ASSERT_TRUE(first.waitForText("Bronze Star       1")) << first.text();
     first.keys({"Escape"});
@@ -630,20 +690,80 @@ TEST(Saving, TwoEditorsOnOneFileLoseNeitherVersion) {
     byFirst.slot(0).set(Slot::bronzeStars, 1);
     ASSERT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(byFirst));
 
+    second.keys({"4", "Right", "+"});
+    ASSERT_TRUE(second.waitForText("Bronze Star       1")) << second.text();
     second.keys({"Escape"});
-    expectQuestionInPlace(second);
+    ASSERT_TRUE(second.waitFor(summaryShown));
+    second.keys({"Escape"});
+    expectQuestionInPlace(second, kMerge);
     second.keys({"N"});
-    ASSERT_TRUE(
-        second.waitFor([](const std::string& t) { return t.find(kChanged) == std::string::npos; }));
+    ASSERT_TRUE(second.waitFor(questionGone));
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(byFirst));
     second.keys({"Escape"});
-    expectQuestionInPlace(second);
+    expectQuestionInPlace(second, kMerge);
     second.keys({"Y"});
     EXPECT_EQ(second.exitStatus(), 0);
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(byFirst))
         << "the first editor's save is the backup";
-    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+    SaveImage both = byFirst;
+    both.slot(4).set(Slot::bronzeStars, 1);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(both));
     EXPECT_TRUE(onlyTheTwoFiles(dir));
+}
+
+// Headless, the keys written into the pipe a few at a time, the game's
+// write made once the editor has taken the keys before it.
+TEST(Saving, HeadlessTheGamesWriteBetweenKeysIsMergedOrAskedAbout) {
+    const std::string right = std::string(1, '\0') + "M", esc = "\x1b";
+    const std::string editGame0 = "0" + right + "+" + esc;
+    SaveImage edited = fixture::afterLoadTrim(trimmedOnLoad());
+    edited.slot(0).set(Slot::bronzeStars, 1);
+    struct Case {
+        const char* label;
+        std::string before;  // keys taken before the game writes
+        bool game0Too;       // the game also writes game 0
+        std::string after;
+        std::optional<SaveImage> saved;
+    };
+    const SaveImage newer = byTheGame(false), newerBoth = byTheGame(true);
+    const Case cases[] = {
+        {"another game changed on disk, yes to merge", editGame0, false, esc + "y",
+         withGame(fixture::afterLoadTrim(newer), edited, 0)},
+        {"no to merge keeps the edits for a later yes", editGame0, false, esc + "n" + esc + "Y",
+         withGame(fixture::afterLoadTrim(newer), edited, 0)},
+        {"no to merge, then F10", editGame0, false, esc + "n" + std::string(1, '\0') + "Dy",
+         std::nullopt},
+        {"only the load's trim against a changed game", "", true, esc + "y",
+         fixture::afterLoadTrim(newerBoth)},
+        {"the same game changed on both sides, yes to overwrite", editGame0, true, esc + "y",
+         withGame(fixture::afterLoadTrim(newerBoth), edited, 0)},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+        Editor editor(dir.path());
+        // A first key, so that the load is surely over before the game writes.
+        editor.keys("+" + c.before);
+        ASSERT_TRUE(editor.keysTaken()) << c.label;
+        const SaveImage& disk = c.game0Too ? newerBoth : newer;
+        fixture::writeImage(dir / "SAVEGAME.WLD", disk);
+        for (char key : c.after) {
+            editor.keys(std::string(1, key));
+            ASSERT_TRUE(editor.keysTaken()) << c.label;
+        }
+        editor.endKeys();
+        EXPECT_EQ(editor.wait(), 0) << c.label << "\n" << editor.screen() << editor.errors();
+        if (!c.saved) {
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(disk)) << c.label;
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kOldBackup) << c.label;
+            continue;
+        }
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(*c.saved)) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(disk))
+            << c.label << ": the backup is the file as it was on disk";
+        EXPECT_TRUE(onlyTheTwoFiles(dir)) << c.label;
+    }
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ class TmuxSession {
     PaneCells cells() const { return parseColouredPane(tmux({"capture-pane", "-p", "-e"})); }
     // Everything the pane has shown, including what scrolled off the top.
     std::string history() const { return tmux({"capture-pane", "-p", "-S", "-"}); }
+    // The same with each line that the pane's width wrapped joined again.
+    std::string joinedHistory() const { return tmux({"capture-pane", "-p", "-J", "-S", "-"}); }
     PaneCells historyCells() const {
         return parseColouredPane(tmux({"capture-pane", "-p", "-e", "-S", "-"}));
     }
