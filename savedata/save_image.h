@@ -17,10 +17,21 @@ inline constexpr int widthOf(FieldType type) {
     return type == FieldType::Int16 ? 2 : type == FieldType::Text ? 0 : 1;
 }
 
+// Reached only by a NumberField made of a text's type: never a constant
+// expression, so such a NumberField constant does not compile; made at run
+// time it stops the program rather than read a text as a number.
+[[noreturn]] inline void textIsNoNumber() {
+    __builtin_trap();
+}
+
 // A numeric field: its offset within the slot and how it is read.
 struct NumberField {
     std::uint16_t offset;
     FieldType type;
+
+    constexpr NumberField(std::uint16_t offset, FieldType type) : offset(offset), type(type) {
+        if (type == FieldType::Text) textIsNoNumber();
+    }
 };
 
 // A fixed-size text field holding a NUL-terminated string.

@@ -1,6 +1,6 @@
-// One step of one field of the pilot display: the bounds of every field and
-// the rules that keep a game's campaign, series and mission consistent with
-// the campaign plans.
+// One step of one field of the pilot display: the field's catalogue entry
+// decides the edit (savedata/field_edits.h), and a change of campaign or
+// series redraws the display.
 #pragma once
 
 #include "platform/console.h"
