@@ -27,6 +27,7 @@
 #include "tests/key_input.h"
 #include "tests/memory_files.h"
 #include "tests/run_to_end.h"
+#include "textmodes/import.h"
 
 namespace {
 
@@ -275,6 +276,54 @@ void pilotGameChange(benchmark::State& bench) {
     perKey(bench, 1);
 }
 BENCHMARK(pilotGameChange);
+
+// --import's reading and checking of a document, which must take time in
+// proportion to the document, whatever its shape: N empty objects in the
+// games array (each refused, having no slot), and one game of N keys (each
+// refused, being no field). The complexity line fits the times to N.
+std::string repeatedDocument(const std::string& head, const std::string& item, std::size_t count,
+                             const std::string& tail) {
+    std::string doc = head;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) doc += ", ";
+        doc += item == "key" ? "\"k" + std::to_string(i) + "\": 0" : item;
+    }
+    return doc + tail;
+}
+
+void importDocument(benchmark::State& bench, const std::string& doc) {
+    fixture::MemoryFiles files = demoFiles();
+    SaveImage image, pristine;
+    if (!loadSaveFile(files, kSavePath, image, pristine))
+        throw std::runtime_error("demo file not loaded");
+    for (auto _ : bench) benchmark::DoNotOptimize(applyPatch(image, doc));
+    bench.SetComplexityN(bench.range(0));
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * doc.size()));
+}
+
+void importEmptyObjects(benchmark::State& bench) {
+    importDocument(bench, repeatedDocument("{\"games\": [", "{}",
+                                           static_cast<std::size_t>(bench.range(0)), "]}"));
+}
+BENCHMARK(importEmptyObjects)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void importKeysOfOneGame(benchmark::State& bench) {
+    importDocument(bench, repeatedDocument("{\"games\": [{\"slot\": 0, ", "key",
+                                           static_cast<std::size_t>(bench.range(0)), "}]}"));
+}
+BENCHMARK(importKeysOfOneGame)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -157,7 +157,7 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string output, errors;  // errors "*": anything without a raw control
+        std::string output, errors;
     };
     const Case cases[] = {
         {{"--check", evil}, 2, "", "quelm: Unable to open " + shownUpper + ".WLD\n"},
@@ -189,7 +189,11 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
          "",
          "quelm: value.json: /games/0/slot, a game: slot \"\\u009b2J\\u007f\" is not 0 to 7\n"
          "quelm: nothing written\n"},
-        {{"--import", "raw.json", "demo"}, 2, "", "*"},
+        {{"--import", "raw.json", "demo"},
+         2,
+         "",
+         "quelm: raw.json:1:25: expected a character of the string, found the control byte "
+         "\\033, which JSON writes as \\u001b\nquelm: nothing written\n"},
         {{"--import", "patch.json", "x" + evil},
          0,
          "game 0 pilots[6].kills: 1 -> 30\nX" + shownUpper +
@@ -201,9 +205,7 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
         fixture::ProgramRun run = runQuelm(at, c.args, "");
         EXPECT_EQ(run.status, c.status) << label;
         EXPECT_EQ(run.output, c.output) << label;
-        if (c.errors != "*") {
-            EXPECT_EQ(run.errors, c.errors) << label;
-        }
+        EXPECT_EQ(run.errors, c.errors) << label;
         EXPECT_FALSE(holdsRawControl(run.output)) << label;
         EXPECT_FALSE(holdsRawControl(run.errors)) << label;
     }

@@ -271,7 +271,17 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
         std::string message;  // a part of the error
     };
     const Case cases[] = {
-        {"not JSON", R"({"games": [)", "not JSON"},
+        {"not JSON", R"({"games": [)",
+         "quelm: patch.json:1:12: expected a value or ']', found the end of the document\n"},
+        // Each of these would change game 0 if it were read leniently.
+        {"a NUL and more after it",
+         std::string(R"({"games": [{"slot": 0, "victory": 5}]})") + '\0' + " not json",
+         "quelm: patch.json:1:39: expected JSON text, found a NUL byte\n"},
+        {"anything after the document", R"({"games": [{"slot": 0, "victory": 5}]} {"games": []})",
+         "quelm: patch.json:1:40: expected the end of the document, found '{'\n"},
+        {"a key twice in a game", R"({"games": [{"slot": 0, "slot": 1, "victory": 5}]})",
+         "quelm: patch.json:1:24: /games/0/slot: a key given twice in one object (the first at "
+         "1:13)\n"},
         {"nested beyond any save document",
          R"({"games": [{"slot": 0, "victory": )" + std::string(100000, '[') +
              std::string(100000, ']') + "}]}",
@@ -364,7 +374,7 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
         files.files["patch.json"] = bytesOfText(c.document);
         ModeRun run = runMode(importMode, files, {"patch.json"});
         EXPECT_EQ(run.status, 2) << c.label;
-        EXPECT_NE(run.err.find("quelm: patch.json: "), std::string::npos) << c.label << run.err;
+        EXPECT_NE(run.err.find("quelm: patch.json:"), std::string::npos) << c.label << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": expected\n"
                                                               << c.message << "\nin\n"
                                                               << run.err;

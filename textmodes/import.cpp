@@ -11,13 +11,13 @@
 #include "savedata/save_file.h"
 #include "textmodes/diff.h"
 #include "textmodes/field_values.h"
+#include "textmodes/strict_json.h"
 
 namespace {
 
 // A save document nests four deep; a far deeper one is refused as it is
 // read, before anything walks it.
 constexpr int kMaxDepth = 32;
-struct TooDeep {};
 
 // Hex digits in pairs as bytes; nothing for any other text.
 std::optional<std::vector<std::uint8_t>> unhex(const std::string& text) {
@@ -398,24 +398,21 @@ class Patcher {
 }  // namespace
 
 PatchResult applyPatch(const SaveImage& image, const std::string& document) {
-    PatchResult result{image, {}};
-    Json doc;
-    try {
-        doc = Json::parse(document, [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const Json::parse_error& error) {
-        // The library's text quotes the document's bytes.
-        result.errors.push_back("not JSON: " + escapeText(error.what()));
-        return result;
-    } catch (const TooDeep&) {
+    PatchResult result{image, {}, false};
+    StrictJson read = readStrictJson(document, kMaxDepth);
+    if (read.fault == JsonFault::TooDeep) {
         result.errors.push_back("/, the document: nests more than " + std::to_string(kMaxDepth) +
                                 " levels deep, far more than a save document");
         return result;
     }
+    if (read.fault != JsonFault::None) {
+        result.errors.push_back(std::to_string(read.place.line) + ":" +
+                                std::to_string(read.place.column) + ": " + read.message);
+        result.placed = true;
+        return result;
+    }
     Patcher patcher(image);
-    patcher.document(doc);
+    patcher.document(read.value);
     if (patcher.errors().empty()) {
         if (std::optional<SaveImage> patched = patcher.result()) {
             result.patched = *patched;
@@ -433,8 +430,18 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
     const std::string save = escapeText(names.save), backup = escapeText(names.backup);
     PatchResult patch = applyPatch(asRead, document);
     if (!patch.errors.empty()) {
-        for (const std::string& error : patch.errors)
-            err << "quelm: " << docName << ": " << error << "\n";
+        // Standard error writes at once what it is given: the lines go in
+        // blocks, so that a document with a great many errors is not
+        // reported a few bytes per write.
+        std::string block;
+        for (const std::string& error : patch.errors) {
+            block += "quelm: " + docName + (patch.placed ? ":" : ": ") + error + "\n";
+            if (block.size() >= 1u << 16) {
+                err << block;
+                block.clear();
+            }
+        }
+        err << block;
         err << "quelm: nothing written\n";
         return kTextModeTrouble;
     }

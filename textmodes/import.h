@@ -19,10 +19,13 @@ inline constexpr int kTextModeTrouble = 2;
 inline constexpr std::size_t kMaxDocument = 16u << 20;
 
 // A patch applied to `image`: the image as patched, or the errors, each
-// naming the document location and the field.
+// naming the document location and the field. A document that is not JSON,
+// or has a key twice in one object, has one error that begins with its
+// place, "LINE:COLUMN: " (`placed`).
 struct PatchResult {
     SaveImage patched;
     std::vector<std::string> errors;
+    bool placed = false;
 };
 PatchResult applyPatch(const SaveImage& image, const std::string& document);
 

@@ -1,0 +1,135 @@
+// The strict JSON reader: what it accepts, and for what it refuses the
+// place and the words.
+#include "textmodes/strict_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string placed(const StrictJson& read) {
+    return std::to_string(read.place.line) + ":" + std::to_string(read.place.column) + ": " +
+           read.message;
+}
+
+TEST(StrictJson, ReadsValidDocumentsWholeWithTheirKeysInOrder) {
+    const std::string cases[] = {
+        R"({"games": [{"slot": 0, "name": "x"}, {"slot": 1}], "format": "quelm-save"})",
+        R"({"z": 1, "a": {"m": [true, false, null], "b": -0.5e3}, "k": ""})",
+        "  [1, 18446744073709551615, -9223372036854775808, \"\\u00e9\\ud83d\\ude00\"]\n",
+        "\xEF\xBB\xBF{\"after a byte order mark\": 1}",
+        "\"alone\"",
+        "12",
+    };
+    for (const std::string& text : cases) {
+        StrictJson read = readStrictJson(text, 32);
+        EXPECT_EQ(read.fault, JsonFault::None) << text << ": " << placed(read);
+        const std::string bare = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+        EXPECT_EQ(read.value.dump(), nlohmann::ordered_json::parse(bare).dump()) << text;
+    }
+    // Keys that differ only in the escapes they are written with are one key.
+    EXPECT_EQ(readStrictJson(R"({"a": 1, "\u0061": 2})", 32).fault, JsonFault::Duplicate);
+}
+
+TEST(StrictJson, ASyntaxErrorSaysWhereAndWhatWasExpected) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "1:1: expected a value, found the end of the document"},
+        {" \n ", "2:2: expected a value, found the end of the document"},
+        {R"({"games": [)", "1:12: expected a value or ']', found the end of the document"},
+        {"{\n  \"a\": [1,\n   2,, 3]}", "3:6: expected a value, found ','"},
+        {"[1 2]", "1:4: expected ',' or ']', found a number"},
+        {"[1}", "1:3: expected ',' or ']', found '}'"},
+        {R"({"a":1 "b":2})", "1:8: expected ',' or '}', found a string"},
+        {R"({"a":1,})", "1:8: expected a key in double quotes, found '}'"},
+        {"{a: 1}", "1:2: expected a key in double quotes or '}', found 'a'"},
+        {"{'a': 1}", "1:2: expected a key in double quotes or '}', found \"'\""},
+        {R"({"a" 1})", "1:6: expected ':' after the key, found a number"},
+        {"[True]", "1:2: expected a value or ']', found 'True'"},
+        {"[1, tru]", "1:5: expected true, false or null, found 'tru'"},
+        {"[-]", "1:3: expected a digit, found ']'"},
+        {"[1.]", "1:4: expected a digit, found ']'"},
+        {"[1e+", "1:5: expected a digit, found the end of the document"},
+        {"[1e400]",
+         "1:2: expected a number within the range of a double (up to about 1.8e308), found "
+         "'1e400'"},
+        // Strings: the byte at fault inside them.
+        {"[\"abc",
+         "1:6: expected '\"' to end the string begun at 1:2, found the end of the document"},
+        {"[\"a\tb\"]",
+         "1:4: expected a character of the string, found the control byte \\011, which JSON "
+         "writes as \\u0009"},
+        {R"(["a\x"])", "1:5: expected one of \" \\ / b f n r t u after a backslash, found 'x'"},
+        {R"(["\u12g4"])", "1:7: expected four hex digits after \\u, found 'g4'"},
+        {R"(["\udc00"])",
+         "1:3: expected a high surrogate (\\ud800 to \\udbff) before the low surrogate \\udc00"},
+        {R"(["\ud800\u0041"])",
+         "1:9: expected a low surrogate (\\udc00 to \\udfff) after the high surrogate \\ud800, "
+         "found \\u0041"},
+        {"[\"caf\xe9\"]", "1:6: expected UTF-8 text in the string, found '\\351'"},
+        {"[\"\xed\xa0\x80\"]", "1:3: expected UTF-8 text in the string, found '\\355'"},
+        // Outside text in the message is escaped.
+        {"[1, \x1b]2;x\x07]", "1:5: expected a value, found '\\033'"},
+        {"[1, \xc2\x9b]", "1:5: expected a value, found '\\302\\233'"},
+        {"{\"\xe2\x94\x82\xe2\x94\x82\" 1}", "1:11: expected ':' after the key, found a number"},
+        // After the document's end: nothing, not even a second document.
+        {"{} x", "1:4: expected the end of the document, found 'x'"},
+        {"{}{}", "1:3: expected the end of the document, found '{'"},
+        {R"({"a":1}})", "1:8: expected the end of the document, found '}'"},
+        {"01", "1:2: expected the end of the document, found a number"},
+        // A NUL ends the library's reading as the end would: looked for first.
+        {std::string("{\"games\": []}\0 not json", 23),
+         "1:14: expected JSON text, found a NUL byte"},
+        {std::string("[\"a\0b\"]", 7), "1:4: expected JSON text, found a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        StrictJson read = readStrictJson(c.text, 32);
+        EXPECT_EQ(read.fault, JsonFault::Syntax) << c.text;
+        EXPECT_EQ(placed(read), c.error) << c.text;
+        EXPECT_TRUE(read.value.is_null()) << c.text;
+    }
+}
+
+TEST(StrictJson, AKeyGivenTwiceInAnyObjectIsRefusedWithBothPlaces) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"slot":0,"slot":1})",
+         "1:11: /slot: a key given twice in one object (the first at 1:2)"},
+        {"{\"games\": [{\"slot\": 0},\n {\"slot\": 1, \"pilots\": [{\"row\": 6, \"row\": 7}]}]}",
+         "2:36: /games/1/pilots/0/row: a key given twice in one object (the first at 2:26)"},
+        {R"({"a/b~": {"x": 1, "y": 2, "x": 3}})",
+         "1:27: /a~1b~0/x: a key given twice in one object (the first at 1:11)"},
+        {R"({"\u001b[2J": 1, "\u001b[2J": 2})",
+         "1:18: /\\033[2J: a key given twice in one object (the first at 1:2)"},
+    };
+    for (const Case& c : cases) {
+        StrictJson read = readStrictJson(c.text, 32);
+        EXPECT_EQ(read.fault, JsonFault::Duplicate) << c.text;
+        EXPECT_EQ(placed(read), c.error) << c.text;
+    }
+    // The same key in two objects is no fault.
+    EXPECT_EQ(readStrictJson(R"([{"slot": 0}, {"slot": 0, "x": {"slot": 1}}])", 32).fault,
+              JsonFault::None);
+}
+
+TEST(StrictJson, NestingIsBoundedAtTheContainerThatGoesTooDeep) {
+    EXPECT_EQ(readStrictJson("[[[[1]]]]", 4).fault, JsonFault::None);
+    EXPECT_EQ(readStrictJson(R"({"a": {"b": [{}]}})", 4).fault, JsonFault::None);
+    StrictJson deep = readStrictJson("[[[[[1]]]]]", 4);
+    EXPECT_EQ(deep.fault, JsonFault::TooDeep);
+    EXPECT_EQ(placed(deep), "1:5: nests more than 4 levels deep");
+    // Far deeper than the bound: refused as it is read, without a stack
+    // that grows with the depth.
+    StrictJson deeper = readStrictJson(std::string(1000000, '[') + std::string(1000000, ']'), 32);
+    EXPECT_EQ(deeper.fault, JsonFault::TooDeep);
+    EXPECT_EQ(deeper.place.column, 33u);
+}
+
+}  // namespace
