@@ -15,6 +15,7 @@
 #include "files/posix_files.h"
 #include "platform/escape_text.h"
 #include "platform/headless_console.h"
+#include "platform/write_all.h"
 #include "terminal/terminal_console.h"
 
 namespace {
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> words(argv, argv + argc);
     std::size_t at = 0;
     if (const LongOption* mode = findLongOption(words, at)) {
+        // A text mode's output closed under it (`| head`) is a failed write,
+        // reported with status 2 after a save that is done: not a signal
+        // that ends the run without a word.
+        ignoreBrokenPipe();
         PosixFileAccess files;
         return runLongOption(*mode, {words, at, std::cout, std::cerr, files});
     }

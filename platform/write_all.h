@@ -12,3 +12,7 @@ bool writeAll(int fd, const void* data, std::size_t size);
 inline bool writeAll(int fd, std::string_view text) {
     return writeAll(fd, text.data(), text.size());
 }
+
+// From here on a write to a pipe nobody reads fails (EPIPE) instead of
+// ending the process with SIGPIPE, so the caller can say what it had done.
+void ignoreBrokenPipe();

@@ -211,4 +211,48 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
     }
 }
 
+TEST(TextModesRun, AnImportWhoseOutputCannotBeWrittenSaysOnStandardErrorWhatItDid) {
+    // Standard output on a full disk, and on a pipe whose reader is gone
+    // with SIGPIPE as a shell leaves it.
+    auto fullDisk = [] {
+        const int fd = ::open("/dev/full", O_WRONLY);
+        return fd >= 0 && ::dup2(fd, 1) == 1;
+    };
+    auto closedPipe = [] {
+        int ends[2];
+        if (::pipe(ends) != 0) return false;
+        ::close(ends[0]);
+        ::signal(SIGPIPE, SIG_DFL);
+        return ::dup2(ends[1], 1) == 1;
+    };
+    for (const auto& [label, output] :
+         {std::pair{"/dev/full", std::function<bool()>(fullDisk)},
+          std::pair{"closed pipe", std::function<bool()>(closedPipe)}}) {
+        DemoFolder folder;
+        const std::string at = folder.dir.path().string();
+        folder.write("patch.json",
+                     R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})");
+        fixture::ProgramRun run =
+            fixture::runQuelmWith(at, {"--import", "patch.json", "demo"}, "", output);
+        EXPECT_EQ(run.status, 2) << label;
+        EXPECT_EQ(run.errors,
+                  "quelm: DEMO.WLD: saved; the file as read is in DEMO.WBK\n"
+                  "quelm: --import: the output could not be written\n")
+            << label;
+        SaveImage expected = folder.demo;
+        expected.slot(0).set(Pilot::of(6, Pilot::kills), 30);
+        EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected)) << label;
+        EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(folder.demo)) << label;
+
+        // Again: nothing to change, and standard error says that too.
+        fixture::ProgramRun again =
+            fixture::runQuelmWith(at, {"--import", "patch.json", "demo"}, "", output);
+        EXPECT_EQ(again.status, 2) << label;
+        EXPECT_EQ(again.errors,
+                  "quelm: DEMO.WLD: no change; nothing written\n"
+                  "quelm: --import: the output could not be written\n")
+            << label;
+    }
+}
+
 }  // namespace

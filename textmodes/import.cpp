@@ -395,6 +395,15 @@ class Patcher {
     std::vector<std::string> errors_;
 };
 
+// The line that says what the import did to the file. When standard output
+// cannot take it (a full disk, a closed pipe), standard error says it, so
+// that a save is never reported only as an output that failed.
+int lastLine(const std::string& line, std::ostream& out, std::ostream& err, int status) {
+    out << line << "\n";
+    if (!out.flush()) err << "quelm: " << line << "\n";
+    return status;
+}
+
 }  // namespace
 
 PatchResult applyPatch(const SaveImage& image, const std::string& document) {
@@ -445,10 +454,8 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         err << "quelm: nothing written\n";
         return kTextModeTrouble;
     }
-    if (patch.patched == asRead) {
-        out << save << ": no change; nothing written\n";
-        return 0;
-    }
+    if (patch.patched == asRead)
+        return lastLine(save + ": no change; nothing written", out, err, 0);
     // As ESC saves: the file as read to the backup, then the edited data,
     // provided nobody wrote the file since it was read here.
     SaveReport report = writeSaveFiles(
@@ -465,6 +472,6 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         return kTextModeTrouble;
     }
     for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
-    out << save << ": saved; the file as read is in " << backup << "\n";
-    return report.heldSignal != 0 ? 128 + report.heldSignal : 0;
+    return lastLine(save + ": saved; the file as read is in " + backup, out, err,
+                    report.heldSignal != 0 ? 128 + report.heldSignal : 0);
 }
