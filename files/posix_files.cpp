@@ -103,12 +103,18 @@ int openRegular(const std::string& path, int flags, struct stat& st) {
     return fd;
 }
 
-// Reads from the start of `fd` until `capacity` bytes or the end; nothing
-// on a read error.
-std::optional<std::size_t> readFrom(int fd, std::uint8_t* into, std::size_t capacity) {
+// Where a read takes its bytes: from the start of a file whatever its
+// offset, or on from where a pipe stands.
+enum class ReadAt { FileStart, Stream };
+
+// Reads from `fd` until `capacity` bytes or the end; nothing on a read error.
+std::optional<std::size_t> readFrom(int fd, std::uint8_t* into, std::size_t capacity,
+                                    ReadAt at = ReadAt::FileStart) {
     std::size_t have = 0;
     while (have < capacity) {
-        ssize_t got = ::pread(fd, into + have, capacity - have, static_cast<off_t>(have));
+        ssize_t got = at == ReadAt::FileStart
+                          ? ::pread(fd, into + have, capacity - have, static_cast<off_t>(have))
+                          : ::read(fd, into + have, capacity - have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) break;
@@ -506,17 +512,7 @@ std::optional<std::size_t> PosixFileAccess::readDocument(const std::string& path
                                                          std::uint8_t* into, std::size_t capacity) {
     int fd = ::open(resolveDosPath(path).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::size_t have = 0;
-    while (have < capacity) {
-        ssize_t got = ::read(fd, into + have, capacity - have);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        have += static_cast<std::size_t>(got);
-    }
+    std::optional<std::size_t> have = readFrom(fd, into, capacity, ReadAt::Stream);
     ::close(fd);
     return have;
 }

@@ -31,13 +31,7 @@ void require(bool holds, const char* rule) {
     if (!holds) broken(rule);
 }
 
-// Window row `row` (1-22) as code page 437 bytes.
-std::string windowRow(const ScreenBuffer& screen, int row) {
-    std::string text;
-    for (int column = 3; column <= 78; ++column)
-        text += static_cast<char>(screen.cell(column, row + 2).ch);
-    return text;
-}
+using fixture::windowRow;
 
 bool textAt(const std::string& row, int column, const char* text) {
     return row.compare(static_cast<std::size_t>(column - 1), std::strlen(text), text) == 0;

@@ -19,18 +19,9 @@ using fixture::TmuxSession;
 
 const std::string kEsc = "\x1b";
 
-SaveImage oneGame() {
-    SaveImage image = fixture::emptyImage();
-    occupy(image, 0, "Vega run", 0, 3, 1);
-    return image;
-}
-
+using fixture::oneGameImage;
 // Game 4's series list is trimmed on load, so ESC writes and F10 asks.
-SaveImage trimmedImage() {
-    SaveImage image = oneGame();
-    fixture::addGameTrimmedOnLoad(image);
-    return image;
-}
+using fixture::trimmedOnLoadImage;
 
 std::string lastRow(const std::string& screen) {
     auto rows = fixture::lines(screen);
@@ -51,7 +42,7 @@ TEST(CommandLineRun, HelpAndVersionPrintAndTouchNothing) {
         const std::string label = c.args.back();
         for (bool withFile : {true, false}) {
             TempDir dir;
-            SaveImage image = trimmedImage();
+            SaveImage image = trimmedOnLoadImage();
             if (withFile) fixture::writeImage(dir / "SAVEGAME.WLD", image);
             // ESC would save the trimmed list if the editor ran.
             auto run = runQuelm(dir.path(), c.args, kEsc);
@@ -75,7 +66,7 @@ TEST(CommandLineRun, HelpAndVersionPrintAndTouchNothing) {
 
 TEST(CommandLineRun, APathOpensAfterDoubleDashOrWithBackslashes) {
     TempDir dir, elsewhere;
-    const SaveImage image = trimmedImage();
+    const SaveImage image = trimmedOnLoadImage();
     struct Case {
         const char* label;
         std::vector<std::string> args;
@@ -131,7 +122,7 @@ TEST(CommandLineRun, RefusedWordsAreFatalWithAHintAfterTheRun) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        fixture::writeImage(dir / "SAVEGAME.WLD", oneGame());
+        fixture::writeImage(dir / "SAVEGAME.WLD", oneGameImage());
         auto run = runQuelm(dir.path(), c.args, kEsc);
         EXPECT_EQ(run.status, 1) << c.args[0];
         EXPECT_EQ(run.output, c.screen) << c.args[0];
@@ -166,28 +157,28 @@ TEST(CommandLineTerminal, TheClosingLineSaysWhatBecameOfTheFiles) {
     const std::string summary = "Saved Game Summary", question = "Changes will be lost, Exit?";
     const Case cases[] = {
         {"save",
-         trimmedImage(),
+         trimmedOnLoadImage(),
          {{"Escape"}},
          {summary},
          0,
          "quelm: saved SAVEGAME.WLD; the file as it was read is in SAVEGAME.WBK",
          {"SAVEGAME.WBK", "SAVEGAME.WLD"}},
         {"no change",
-         oneGame(),
+         oneGameImage(),
          {{"Escape"}},
          {summary},
          0,
          "quelm: nothing changed; no file written",
          {"SAVEGAME.WLD"}},
         {"F10",
-         trimmedImage(),
+         trimmedOnLoadImage(),
          {{"F10"}, {"y"}},
          {summary, question},
          0,
          "quelm: changes discarded (F10); no file written",
          {"SAVEGAME.WLD"}},
         {"Ctrl-C",
-         trimmedImage(),
+         trimmedOnLoadImage(),
          {{"C-c"}},
          {summary},
          130,
@@ -214,7 +205,7 @@ TEST(CommandLineTerminal, AFileNameHoldingEscapeSequencesIsShownEscaped) {
     // Would set the window title, ring and clear the screen if printed raw.
     const std::string evil = "\x1b]2;owned\x07\x1b[2J";
     TempDir dir;
-    fixture::writeImage(dir / ("g" + evil + ".wld"), trimmedImage());
+    fixture::writeImage(dir / ("g" + evil + ".wld"), trimmedOnLoadImage());
     TmuxSession term(dir.path(), {"g" + evil});
     ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
     term.keys({"Escape"});

@@ -30,12 +30,8 @@ constexpr int kTrimmedGame = 5;
 // Three games, and in game 5 a series list that the load trims, so that ESC
 // always saves and the round trip can be checked byte by byte.
 SaveImage baseImage() {
-    SaveImage image = fixture::emptyImage();
-    GameSlot alpha = occupy(image, 0, "Alpha", 0, 3, 1);
-    alpha.set(Nav::of(0, Nav::type), 0);
-    alpha.set(Nav::of(1, Nav::type), Nav::kEndMark);
-    occupy(image, 2, "Gamma", 2, 2, 0);
-    GameSlot trimmed = occupy(image, kTrimmedGame, "Trimmed", 1, 4, 0);
+    SaveImage image = fixture::threeGameImage();
+    GameSlot trimmed = image.slot(kTrimmedGame);
     trimmed.set(Slot::seriesCount, 3);
     trimmed.set(Slot::seriesEntry(0), 2);
     trimmed.set(Slot::seriesEntry(1), 1);

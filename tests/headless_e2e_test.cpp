@@ -15,10 +15,7 @@ using fixture::runQuelm;
 using fixture::TempDir;
 
 SaveImage sampleImage() {
-    SaveImage image = fixture::emptyImage();
-    occupy(image, 0, "Vega run", 0, 3, 1);
-    fixture::addGameTrimmedOnLoad(image);
-    return image;
+    return fixture::trimmedOnLoadImage();
 }
 
 // A screen row inside the frame, from the text of its window row.
@@ -30,8 +27,7 @@ using fixture::lines;
 
 TEST(HeadlessRun, SummaryScreenAsText) {
     TempDir dir;
-    SaveImage image = fixture::emptyImage();
-    occupy(image, 0, "Vega run", 0, 3, 1);
+    SaveImage image = fixture::oneGameImage();
     fixture::writeImage(dir / "SAVEGAME.WLD", image);
     auto run = runQuelm(dir.path(), {}, kDown + kEsc);
     EXPECT_EQ(run.status, 0);
@@ -174,8 +170,7 @@ TEST(HeadlessRun, HostileCommandLines) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        SaveImage image = fixture::emptyImage();
-        occupy(image, 0, "Vega run", 0, 3, 1);
+        SaveImage image = fixture::oneGameImage();
         if (!c.file.empty()) fixture::writeImage(dir / c.file, image);
         auto run = runQuelm(dir.path(), c.args, kEsc);
         EXPECT_EQ(run.status, c.status) << c.label << "\n" << run.output;

@@ -47,6 +47,34 @@ inline void addGameTrimmedOnLoad(SaveImage& image) {
     slot.set(Slot::seriesEntry(1), 1);
 }
 
+// Game 0, "Vega run" (campaign 0, series 3, mission 1), the only game:
+// nothing for the load's trim to change.
+inline SaveImage oneGameImage() {
+    SaveImage image = emptyImage();
+    occupy(image, 0, "Vega run", 0, 3, 1);
+    return image;
+}
+
+// That game and game 4, whose series list the load trims.
+inline SaveImage trimmedOnLoadImage() {
+    SaveImage image = oneGameImage();
+    addGameTrimmedOnLoad(image);
+    return image;
+}
+
+// Three games: 0 "Alpha" (campaign 0, series 3, mission 1) with one
+// navigation entry, 2 "Gamma" (the Crusade campaign, series 2) and 5
+// "Trimmed" (campaign 1, series 4).
+inline SaveImage threeGameImage() {
+    SaveImage image = emptyImage();
+    GameSlot alpha = occupy(image, 0, "Alpha", 0, 3, 1);
+    alpha.set(Nav::of(0, Nav::type), 0);
+    alpha.set(Nav::of(1, Nav::type), Nav::kEndMark);
+    occupy(image, 2, "Gamma", 2, 2, 0);
+    occupy(image, 5, "Trimmed", 1, 4, 0);
+    return image;
+}
+
 // The image as saved after that trim.
 inline SaveImage afterLoadTrim(SaveImage image) {
     GameSlot slot = image.slot(4);
@@ -142,6 +170,15 @@ inline std::string windowText(const ScreenBuffer& screen) {
     for (int row = 3; row <= 24; ++row)
         for (int column = 3; column <= 78; ++column)
             text += static_cast<char>(screen.cell(column, row).ch);
+    return text;
+}
+
+// Window row `row` (1-22; screen row row + 2, columns 3-78) as code page
+// 437 bytes.
+inline std::string windowRow(const ScreenBuffer& screen, int row) {
+    std::string text;
+    for (int column = 3; column <= 78; ++column)
+        text += static_cast<char>(screen.cell(column, row + 2).ch);
     return text;
 }
 

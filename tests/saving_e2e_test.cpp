@@ -31,15 +31,10 @@ using fixture::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
 // Game 4's series list is trimmed on load, so ESC saves with no edit made.
-SaveImage trimmedOnLoad() {
-    SaveImage image = fixture::emptyImage();
-    fixture::occupy(image, 0, "Vega run", 0, 3, 1);
-    fixture::addGameTrimmedOnLoad(image);
-    return image;
-}
+using fixture::trimmedOnLoadImage;
 
-const Bytes kAsRead = fixture::bytesOf(trimmedOnLoad());
-const Bytes kSaved = fixture::bytesOf(fixture::afterLoadTrim(trimmedOnLoad()));
+const Bytes kAsRead = fixture::bytesOf(trimmedOnLoadImage());
+const Bytes kSaved = fixture::bytesOf(fixture::afterLoadTrim(trimmedOnLoadImage()));
 const Bytes kOldBackup(kImageSize, 0x42);
 
 mode_t modeOf(const fs::path& path) {
@@ -583,7 +578,7 @@ bool questionGone(const std::string& text) {
 // The game's writes while the editor is open: game 1 (a new game) alone, or
 // game 0 too.
 SaveImage byTheGame(bool game0Too) {
-    SaveImage newer = trimmedOnLoad();
+    SaveImage newer = trimmedOnLoadImage();
     fixture::occupy(newer, 1, "By the game", 1, 2, 0);
     if (game0Too) newer.slot(0).set(Slot::victory, 300);
     return newer;
@@ -658,7 +653,7 @@ TEST(Saving, AGameChangedOnBothSidesIsAskedAboutAsAnOverwriteThatKeepsTheOtherGa
     EXPECT_EQ(term.text().find(kMerge), std::string::npos);
     term.keys({"Y"});
     EXPECT_EQ(term.exitStatus(), 0) << term.text();
-    SaveImage edited = fixture::afterLoadTrim(trimmedOnLoad());
+    SaveImage edited = fixture::afterLoadTrim(trimmedOnLoadImage());
     edited.slot(0).set(Slot::bronzeStars, 1);
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
               fixture::bytesOf(withGame(fixture::afterLoadTrim(newer), edited, 0)))
@@ -686,7 +681,7 @@ TEST(Saving, TwoEditorsOnOneFileLoseNeitherVersion) {
     ASSERT_TRUE(first.waitFor(summaryShown));
     first.keys({"Escape"});
     EXPECT_EQ(first.exitStatus(), 0);
-    SaveImage byFirst = fixture::afterLoadTrim(trimmedOnLoad());
+    SaveImage byFirst = fixture::afterLoadTrim(trimmedOnLoadImage());
     byFirst.slot(0).set(Slot::bronzeStars, 1);
     ASSERT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(byFirst));
 
@@ -716,7 +711,7 @@ TEST(Saving, TwoEditorsOnOneFileLoseNeitherVersion) {
 TEST(Saving, HeadlessTheGamesWriteBetweenKeysIsMergedOrAskedAbout) {
     const std::string right = std::string(1, '\0') + "M", esc = "\x1b";
     const std::string editGame0 = "0" + right + "+" + esc;
-    SaveImage edited = fixture::afterLoadTrim(trimmedOnLoad());
+    SaveImage edited = fixture::afterLoadTrim(trimmedOnLoadImage());
     edited.slot(0).set(Slot::bronzeStars, 1);
     struct Case {
         const char* label;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/screen_console.h"
+#include "save_builder.h"
 
 namespace fixture {
 
@@ -29,10 +30,7 @@ struct Row {
 
 // Text of window row `row`, as code page 437 bytes.
 inline std::string windowRow(const ScreenConsole& con, int row) {
-    std::string out;
-    for (int column = 3; column <= 78; ++column)
-        out += static_cast<char>(con.screen().cell(column, row + 2).ch);
-    return out;
+    return windowRow(con.screen(), row);
 }
 
 inline std::uint8_t windowAttr(const ScreenConsole& con, int column, int row) {

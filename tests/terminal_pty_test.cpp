@@ -164,16 +164,11 @@ class PtyRun {
 
 // Game 4's series list is trimmed on load: ESC would write, F10 asks.
 SaveImage changedImage() {
-    SaveImage image = fixture::emptyImage();
-    occupy(image, 0, "Vega run", 0, 3, 1);
-    fixture::addGameTrimmedOnLoad(image);
-    return image;
+    return fixture::trimmedOnLoadImage();
 }
 
 SaveImage quietImage() {
-    SaveImage image = fixture::emptyImage();
-    occupy(image, 0, "Vega run", 0, 3, 1);
-    return image;
+    return fixture::oneGameImage();
 }
 
 constexpr const char* kSummary = "Saved Game Summary";

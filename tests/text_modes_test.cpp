@@ -435,12 +435,7 @@ TEST(TextModes, ImportWritesNothingOverASaveChangedSinceItWasRead) {
 // Three games (0 and 5 in campaigns that label ace statuses, 2 in campaign
 // 2), every ace status labelled, each navigation table ended at entry 1.
 SaveImage checkBase() {
-    SaveImage image = fixture::emptyImage();
-    GameSlot alpha = occupy(image, 0, "Alpha", 0, 3, 1);
-    alpha.set(Nav::of(0, Nav::type), 0);
-    alpha.set(Nav::of(1, Nav::type), Nav::kEndMark);
-    occupy(image, 2, "Gamma", 2, 2, 0);
-    occupy(image, 5, "Trimmed", 1, 4, 0);
+    SaveImage image = fixture::threeGameImage();
     for (int game : {0, 2, 5})
         for (int ace = 0; ace < kAces; ++ace) image.slot(game).set(Slot::ace(ace), 1);
     return image;
