@@ -16,35 +16,39 @@ std::int16_t findFirstCampaign(const SaveImage& image) {
 
 bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     if (state.fieldsChanged == 0 && state.seriesChanged == 0) return true;
-    // What the save file must still hold, what goes to the backup and what
-    // to the save file: the file as read and the edits, or, once the user
-    // chose to save over a file changed on disk, that file and the edits
-    // merged into it.
-    std::vector<std::uint8_t> onDisk(
-        state.pristineImage.bytes.begin(),
-        state.pristineImage.bytes.begin() + static_cast<std::ptrdiff_t>(state.pristineLength));
-    SaveImage backup = state.pristineImage;
+    // What the save file must still hold, what goes to the backup (the same
+    // bytes) and what to the save file: the file as read and the edits, or,
+    // once the user chose to save over a file changed on disk, that file and
+    // the edits merged into it.
+    std::vector<std::uint8_t> onDisk = state.fileAsRead;
     SaveImage written = state.workImage;
     RunState::NewerFile newer;
+    auto refuse = [&](const SaveReport& report) {
+        for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, report))
+            state.afterRunNotes.push_back(std::move(note));
+        fatalError(con, "Unable to save changes");
+    };
     for (;;) {
         SaveReport report =
-            writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, backup, written);
-        if (report.outcome == SaveOutcome::NotSaved) {
-            for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, report))
-                state.afterRunNotes.push_back(std::move(note));
-            fatalError(con, "Unable to save changes");
-        }
+            writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, onDisk, written);
+        if (report.outcome == SaveOutcome::NotSaved) refuse(report);
         if (report.outcome == SaveOutcome::Saved) {
             state.filesWritten = true;
             state.newerFile = newer;
+            std::string length = otherLengthNote(state.saveFile, state.backupFile, onDisk.size());
+            if (!length.empty()) state.afterRunNotes.push_back(std::move(length));
         }
         // A signal that came during the save ends the run now that both
         // files are in a known state, as it would have at any key.
         if (report.heldSignal != 0) throw FatalExit::bySignal(report.heldSignal);
         if (report.outcome == SaveOutcome::Saved) return true;
 
-        // Changed on disk. A file of its proper length is merged game by
-        // game; any other is replaced whole, so only a yes writes over it.
+        // Changed on disk: a file too long to back up is refused before any
+        // question. One of its proper length is merged game by game; any
+        // other is replaced whole, so only a yes writes over it.
+        SaveReport tooLong;
+        tooLong.reason = tooLongToSave(state.saveFile, report.found.size());
+        if (!tooLong.reason.empty()) refuse(tooLong);
         newer = RunState::NewerFile{};
         newer.found = true;
         if (report.found.size() == kImageSize) {
@@ -61,7 +65,6 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
             written = state.workImage;
         }
         onDisk = std::move(report.found);
-        backup = imageOfBytes(onDisk);
     }
 }
 
@@ -70,10 +73,10 @@ int runMainSequence(RunState& state, Console& con, FileAccess& files,
     con.clearWindow();
     parseCommandLine(state, con, words);
     locateFiles(state, files);
-    std::optional<std::size_t> length =
+    std::optional<std::vector<std::uint8_t>> read =
         loadSaveFile(files, state.saveFile, state.workImage, state.pristineImage);
-    if (!length) fatalError(con, "Unable to open %s", state.savePath.c_str());
-    state.pristineLength = *length;
+    if (!read) fatalError(con, "Unable to open %s", state.savePath.c_str());
+    state.fileAsRead = std::move(*read);
     // A first occupied game that stores campaign 100 is refused like an
     // all-empty file: the test is on the value, as it always was.
     if (findFirstCampaign(state.workImage) == 100) fatalError(con, "Game save file is empty");

@@ -89,15 +89,16 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
     }
     const SavePaths paths = pathsOf(std::vector<std::string>(args.begin() + 1, args.end()));
     SaveImage asRead, pristine;
-    std::optional<std::size_t> saveLength = loadSaveFile(files, paths.savePath, asRead, pristine);
-    if (!saveLength) {
+    std::optional<std::vector<std::uint8_t>> saveBytes =
+        loadSaveFile(files, paths.savePath, asRead, pristine);
+    if (!saveBytes) {
         err << "quelm: Unable to open " << escapeText(paths.savePath) << "\n";
         return kTextModeTrouble;
     }
     return importDocument(
         files, {jsonPath, paths.savePath, paths.backupPath},
         std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)), asRead,
-        *saveLength, out, err);
+        *saveBytes, out, err);
 }
 
 int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,

@@ -203,17 +203,15 @@ void checkChangedBytes(const RunState& state) {
     }
 }
 
-// The disk on which another program (the game) writes the save file right
-// after the editor has read it.
+// The disk on which another program (the game) writes the save file while
+// the editor is open: after the load, before the first save.
 class WrittenBehind : public fixture::MemoryFiles {
   public:
-    std::string path;
     std::optional<std::vector<std::uint8_t>> newer;
-    std::optional<std::size_t> readFile(const std::string& name, std::uint8_t* into,
-                                        std::size_t capacity) override {
-        std::optional<std::size_t> got = MemoryFiles::readFile(name, into, capacity);
-        if (newer && got && name == path) files[name] = *std::exchange(newer, std::nullopt);
-        return got;
+    SaveReport saveFiles(const SaveRequest& request) override {
+        if (newer && files.count(request.savePath) != 0)
+            files[request.savePath] = *std::exchange(newer, std::nullopt);
+        return MemoryFiles::saveFiles(request);
     }
 };
 
@@ -239,10 +237,10 @@ std::vector<std::uint8_t> trimmedSlot(SlotView slot) {
 void checkSaveOverChangedFile(const RunState& state, const std::vector<std::uint8_t>& disk,
                               const std::vector<std::uint8_t>& backup,
                               const std::vector<std::uint8_t>& saved) {
-    require(imageOfBytes(backup) == imageOfBytes(disk),
-            "a save over a changed file backs up that file as found");
+    require(backup == disk, "a save over a changed file backs up that file as found");
     const std::vector<std::uint8_t> work(state.workImage.bytes.begin(),
                                          state.workImage.bytes.end());
+    require(saved.size() == kImageSize, "the save file is written with 6624 bytes");
     if (disk.size() != kImageSize) {
         require(saved == work, "a changed file of another length is replaced by the edits");
         return;
@@ -269,15 +267,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         files.files[names.savePath] = input.file;
     const bool changedOnDisk =
         (input.options & fuzzinput::kChangedOnDisk) != 0 && input.changedFile != input.file;
-    if (changedOnDisk) {
-        files.path = names.savePath;
-        files.newer = input.changedFile;
-    }
+    if (changedOnDisk) files.newer = input.changedFile;
     if ((input.options & fuzzinput::kFailMask) == fuzzinput::kFailBackup)
         files.refuse = names.backupPath;
     if ((input.options & fuzzinput::kFailMask) == fuzzinput::kFailSave)
         files.refuse = names.savePath;
-    // The files as the editor finds them at its save.
+    // The files as the editor finds them at its save (if it saves).
     std::map<std::string, std::vector<std::uint8_t>> before = files.files;
     if (changedOnDisk) before[names.savePath] = input.changedFile;
 
@@ -306,22 +301,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "nothing is written when nothing changed");
     if (!files.writes.empty()) {
         require(loaded, "only a loaded file is saved");
-        const std::vector<std::uint8_t> pristine(state.pristineImage.bytes.begin(),
-                                                 state.pristineImage.bytes.end());
         const std::vector<std::uint8_t> work(state.workImage.bytes.begin(),
                                              state.workImage.bytes.end());
         require(files.writes.size() == 2 && files.writes[0].path == names.backupPath &&
                     files.writes[1].path == names.savePath,
                 "the backup is written first, then the save file");
         if (!changedOnDisk) {
-            require(files.writes[0].data == pristine, "the backup is the file as read");
+            require(files.writes[0].data == input.file,
+                    "the backup is the file as read, byte for byte");
             require(files.writes[1].data == work, "the save file gets the edited data");
         } else {
             checkSaveOverChangedFile(state, input.changedFile, files.writes[0].data,
                                      files.writes[1].data);
         }
     }
-    if (changedOnDisk && files.writes.empty() && status == 0)
+    if (changedOnDisk && files.saves > 0 && files.writes.empty() && status == 0)
         require(files.files[names.savePath] == input.changedFile,
                 "a file changed on disk is left as it is unless the user says yes");
     if (!files.refuse.empty() && files.saves > 0) {

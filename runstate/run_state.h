@@ -14,8 +14,11 @@
 struct RunState {
     SaveImage workImage;      // the data being edited, written to savePath
     SaveImage pristineImage;  // the data as read, before normalisation; written to backupPath
-    std::size_t pristineLength = 0;  // how many bytes of pristineImage came from the file
-    std::string savePath;            // upper case, as named on the command line
+    // The save file as read, byte for byte, whatever its length (up to one
+    // byte past the longest that is saved): what the save compares the file
+    // on disk with, and what goes to the backup.
+    std::vector<std::uint8_t> fileAsRead;
+    std::string savePath;  // upper case, as named on the command line
     std::string backupPath;
     // The two files as the disk names them: what the file layer is handed,
     // and what the lines on standard error name. Set from the command line,

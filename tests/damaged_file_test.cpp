@@ -17,6 +17,7 @@
 #include "platform/screen_console.h"
 #include "run_to_end.h"
 #include "save_builder.h"
+#include "savedata/save_file.h"
 #include "screen_check.h"
 
 namespace {
@@ -428,7 +429,10 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
         {"1 byte", 1, summaryLine(0, "A", "Secret Missions", "1", "1"), zeroGame7},
         {"6623 bytes", 6623, summaryLine(0, "Alpha", "Vega", "3", "2"), emptyGame7},
         {"6625 bytes", 6625, summaryLine(0, "Alpha", "Vega", "3", "2"), emptyGame7},
-        {"10 MB", 10u << 20, summaryLine(0, "Alpha", "Vega", "3", "2"), emptyGame7},
+        {"1 MiB, the longest saved", 1u << 20, summaryLine(0, "Alpha", "Vega", "3", "2"),
+         emptyGame7},
+        {"10 MB, too long to save", 10u << 20, summaryLine(0, "Alpha", "Vega", "3", "2"),
+         emptyGame7},
     };
     const SaveImage base = baseImage();
     for (const Case& c : cases) {
@@ -448,12 +452,17 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
         MemoryConsole con(trims ? kEsc : "0+" + kEsc + kEsc);
         RunState state;
         int status = fixture::runToEnd(state, con, disk, {"quelm"}).status;
-        EXPECT_EQ(status, 0) << c.label;
+        // Longer than the backup keeps: refused at ESC, nothing written.
+        const bool saved = c.length <= kLongestSaveFile;
+        EXPECT_EQ(status, saved ? 0 : 1) << c.label;
         EXPECT_EQ(state.pristineImage, asRead)
             << c.label << ": zero-filled, or the first 6624 bytes";
         const std::string screen = con.screen().dumpText();
-        EXPECT_NE(screen.find("│ " + c.first + " "), std::string::npos) << c.label << "\n"
-                                                                        << screen;
+        // (The report of a refused save follows game 0's line.)
+        if (saved) {
+            EXPECT_NE(screen.find("│ " + c.first + " "), std::string::npos) << c.label << "\n"
+                                                                            << screen;
+        }
         EXPECT_NE(screen.find("│ " + c.last + " "), std::string::npos) << c.label << "\n" << screen;
 
         SaveImage expected = asRead;
@@ -466,10 +475,30 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
             slot.set(Slot::series, 1);
             slot.set(Slot::mission, 0);
         }
-        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(asRead))
-            << c.label << ": the file as read, 6624 bytes";
+        if (!saved) {
+            EXPECT_NE(
+                fixture::windowText(con.screen()).find("FATAL ERROR:  Unable to save changes"),
+                std::string::npos)
+                << c.label;
+            EXPECT_EQ(state.afterRunNotes.at(0),
+                      "quelm: the save failed: savegame.wld: longer than 1 MiB (1048576 bytes), "
+                      "more than the backup keeps")
+                << c.label;
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"savegame.wld"}) << c.label;
+            EXPECT_EQ(fixture::readFile(dir / "savegame.wld"), file) << c.label;
+            continue;
+        }
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), file)
+            << c.label << ": the file as read, byte for byte";
         EXPECT_EQ(fixture::readFile(dir / "savegame.wld"), fixture::bytesOf(expected))
             << c.label << ": the full 6624 bytes, nothing beyond";
+        if (c.length != kImageSize) {
+            EXPECT_EQ(state.afterRunNotes.back(),
+                      "quelm: savegame.wld was " + std::to_string(c.length) +
+                          " bytes long, not 6624: it is saved with 6624 bytes, and SAVEGAME.WBK "
+                          "keeps the original byte for byte")
+                << c.label;
+        }
     }
 }
 

@@ -138,15 +138,14 @@ TEST(MainSequence, ShortFileGivesEightOccupiedGamesAndSavesFullLength) {
     EXPECT_TRUE(files.writes.empty());
 }
 
-// A disk on which the game writes the save file right after the editor read it.
+// A disk on which the game writes the save file while the editor is open:
+// after the load, before the first save.
 class WrittenBehindTheEditor : public MemoryFiles {
   public:
     std::vector<std::uint8_t> newer;
-    std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
-                                        std::size_t capacity) override {
-        auto got = MemoryFiles::readFile(path, into, capacity);
-        files[path] = newer;
-        return got;
+    SaveReport saveFiles(const SaveRequest& request) override {
+        if (saves == 0) files[request.savePath] = newer;
+        return MemoryFiles::saveFiles(request);
     }
 };
 
@@ -167,6 +166,16 @@ TEST(MainSequence, AFileChangedSinceReadIsMergedByGameOrOverwrittenOnlyAfterYes)
     overwritten.slot(0).set(Slot::bronzeStars, 0);
     std::copy_n(image.slot(3).bytes(), kSlotSize, overwritten.bytes.begin() + 3 * kSlotSize);
     overwritten.slot(3).set(Slot::bronzeStars, 1);
+    std::vector<std::uint8_t> shortNewer = fixture::bytesOf(newer);
+    shortNewer.resize(kImageSize - 4);
+    // Longer than 6624 and changed only past byte 6624: still a change.
+    std::vector<std::uint8_t> longer = fixture::bytesOf(image);
+    longer.resize(kImageSize + 8, 0xAA);
+    std::vector<std::uint8_t> longerNewer = longer;
+    longerNewer.back() = 0xBB;
+    SaveImage whole = image;  // the edits alone
+    clearSeriesList(whole.slot(0));
+    whole.slot(0).set(Slot::bronzeStars, 1);
     SaveImage trimmedNewer = newer;
     clearSeriesList(trimmedNewer.slot(0));
 
@@ -174,30 +183,35 @@ TEST(MainSequence, AFileChangedSinceReadIsMergedByGameOrOverwrittenOnlyAfterYes)
     constexpr const char* kOverwrite = "File changed since read, overwrite?";
     struct Case {
         const char* label;
-        std::vector<std::uint8_t> onDisk;
+        std::vector<std::uint8_t> asRead, onDisk;
         std::string edits;
         const char* question;
         std::string answers;
         std::optional<SaveImage> saved;
     };
     const Case cases[] = {
-        {"another game changed on disk: yes to merge", fixture::bytesOf(newer), editGame0, kMerge,
-         "xy", merged},
-        {"no to merge, then F10", fixture::bytesOf(newer), editGame0, kMerge, "n" + kF10 + "y",
-         std::nullopt},
-        {"no, then yes", fixture::bytesOf(newer), editGame0, kMerge, "N" + kEsc + "Y", merged},
-        {"only the load's trim against games changed on disk", fixture::bytesOf(newer), "", kMerge,
-         "y", trimmedNewer},
-        {"the same game changed on both sides: yes to overwrite", fixture::bytesOf(newer),
-         editGame3, kOverwrite, "Y", overwritten},
-        {"no to overwrite", fixture::bytesOf(newer), editGame3, kOverwrite, "n" + kF10 + "y",
-         std::nullopt},
+        {"another game changed on disk: yes to merge", fixture::bytesOf(image),
+         fixture::bytesOf(newer), editGame0, kMerge, "xy", merged},
+        {"no to merge, then F10", fixture::bytesOf(image), fixture::bytesOf(newer), editGame0,
+         kMerge, "n" + kF10 + "y", std::nullopt},
+        {"no, then yes", fixture::bytesOf(image), fixture::bytesOf(newer), editGame0, kMerge,
+         "N" + kEsc + "Y", merged},
+        {"only the load's trim against games changed on disk", fixture::bytesOf(image),
+         fixture::bytesOf(newer), "", kMerge, "y", trimmedNewer},
+        {"the same game changed on both sides: yes to overwrite", fixture::bytesOf(image),
+         fixture::bytesOf(newer), editGame3, kOverwrite, "Y", overwritten},
+        {"no to overwrite", fixture::bytesOf(image), fixture::bytesOf(newer), editGame3, kOverwrite,
+         "n" + kF10 + "y", std::nullopt},
+        {"a file of another length is replaced whole", fixture::bytesOf(image), shortNewer,
+         editGame0, kOverwrite, "y", whole},
+        {"a long file changed past its 6624 bytes", longer, longerNewer, editGame0, kOverwrite, "y",
+         whole},
     };
     for (const Case& c : cases) {
         // Stopped at the question (the keys end there), light green on blue.
         {
             WrittenBehindTheEditor files;
-            files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+            files.files["SAVEGAME.WLD"] = c.asRead;
             files.newer = c.onDisk;
             MemoryConsole con;
             run(files, c.edits + kEsc, {}, &con);
@@ -212,7 +226,7 @@ TEST(MainSequence, AFileChangedSinceReadIsMergedByGameOrOverwrittenOnlyAfterYes)
             EXPECT_TRUE(files.writes.empty()) << c.label;
         }
         WrittenBehindTheEditor files;
-        files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+        files.files["SAVEGAME.WLD"] = c.asRead;
         files.newer = c.onDisk;
         MemoryConsole con;
         Outcome out = run(files, c.edits + kEsc + c.answers, {}, &con);

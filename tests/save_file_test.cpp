@@ -118,23 +118,39 @@ TEST(ClearSeriesList, ClearsTheCountedEntriesOrAllEightWhenTheCountIsTooLarge) {
     EXPECT_EQ(slot.get(Slot::lost(0)), 0x7777) << "nothing past the list is written";
 }
 
-TEST(LoadSaveFile, ShortFileIsZeroFilledLongFileIsCutMissingFileFails) {
+TEST(LoadSaveFile, TheImageIsTheFirst6624BytesZeroFilledAndTheFileIsKeptWhole) {
+    struct Case {
+        const char* label;
+        std::size_t length;
+        std::size_t kept;  // how many bytes of the file come back
+    };
+    const Case cases[] = {
+        {"empty", 0, 0},
+        {"short", 100, 100},
+        {"6624", kImageSize, kImageSize},
+        {"one byte long", kImageSize + 1, kImageSize + 1},
+        {"1 MiB", kLongestSaveFile, kLongestSaveFile},
+        // One byte more than is saved: enough to tell that it is too long.
+        {"over 1 MiB", kLongestSaveFile + 5000, kLongestSaveFile + 1},
+    };
+    for (const Case& c : cases) {
+        fixture::MemoryFiles files;
+        std::vector<std::uint8_t> data(c.length);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11) + 1);
+        files.files["S.WLD"] = data;
+        SaveImage work = fixture::patternImage(), pristine;
+        std::optional<std::vector<std::uint8_t>> read =
+            loadSaveFile(files, "S.WLD", work, pristine);
+        ASSERT_TRUE(read) << c.label;
+        EXPECT_EQ(*read, std::vector<std::uint8_t>(
+                             data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.kept)))
+            << c.label;
+        EXPECT_EQ(work, imageOfBytes(data)) << c.label;
+        EXPECT_EQ(pristine, work) << c.label;
+    }
     fixture::MemoryFiles files;
-    std::vector<std::uint8_t> data(100, 0xAB);
-    files.files["SHORT.WLD"] = data;
-    files.files["LONG.WLD"] = std::vector<std::uint8_t>(kImageSize + 500, 0xCD);
-    SaveImage work = fixture::patternImage(), pristine;
-
-    ASSERT_TRUE(loadSaveFile(files, "SHORT.WLD", work, pristine));
-    EXPECT_EQ(work.bytes[99], 0xAB);
-    EXPECT_EQ(work.bytes[100], 0);
-    EXPECT_EQ(work.bytes[kImageSize - 1], 0);
-    EXPECT_EQ(pristine, work);
-
-    ASSERT_TRUE(loadSaveFile(files, "LONG.WLD", work, pristine));
-    EXPECT_EQ(work.bytes[kImageSize - 1], 0xCD);
-    EXPECT_EQ(pristine, work);
-
+    SaveImage work, pristine;
     EXPECT_FALSE(loadSaveFile(files, "NONE.WLD", work, pristine));
 }
 
@@ -144,7 +160,7 @@ TEST(WriteSaveFiles, BackupFirstThenSaveNothingOnRefusalAndAChangedFileComesBack
     {
         fixture::MemoryFiles files;
         files.files["S.WLD"] = asRead;
-        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, pristine, work).outcome,
+        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, asRead, work).outcome,
                   SaveOutcome::Saved);
         EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"S.WBK", "S.WLD"}));
         EXPECT_EQ(files.files["S.WBK"], asRead);
@@ -154,14 +170,14 @@ TEST(WriteSaveFiles, BackupFirstThenSaveNothingOnRefusalAndAChangedFileComesBack
         fixture::MemoryFiles files;
         files.files["S.WLD"] = asRead;
         files.refuse = "S.WLD";
-        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, pristine, work).outcome,
+        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, asRead, work).outcome,
                   SaveOutcome::NotSaved);
         EXPECT_TRUE(files.writes.empty()) << "a refused save writes neither file";
     }
     {
         fixture::MemoryFiles files;
         files.files["S.WLD"] = std::vector<std::uint8_t>(100, 7);
-        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, pristine, work);
+        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, asRead, work);
         EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk);
         EXPECT_EQ(report.found, std::vector<std::uint8_t>(100, 7));
         EXPECT_TRUE(files.writes.empty());
@@ -172,10 +188,58 @@ TEST(WriteSaveFiles, BackupFirstThenSaveNothingOnRefusalAndAChangedFileComesBack
     {
         fixture::MemoryFiles files;
         files.files["G.WBK"] = asRead;
-        ASSERT_EQ(writeSaveFiles(files, "G.WBK", "G.WBK", asRead, pristine, work).outcome,
+        ASSERT_EQ(writeSaveFiles(files, "G.WBK", "G.WBK", asRead, asRead, work).outcome,
                   SaveOutcome::Saved);
         EXPECT_EQ(files.files["G.WBK"], fixture::bytesOf(work)) << "same path: edited data wins";
     }
+}
+
+TEST(WriteSaveFiles, TheBackupIsTheFileByteForByteComparedWholeUpTo1MiB) {
+    const SaveImage work = fixture::patternImage(2);
+    std::vector<std::uint8_t> longer = fixture::bytesOf(fixture::patternImage(1));
+    for (std::uint8_t tail = 1; tail <= 8; ++tail) longer.push_back(tail);
+    {
+        fixture::MemoryFiles files;
+        files.files["S.WLD"] = longer;
+        ASSERT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", longer, longer, work).outcome,
+                  SaveOutcome::Saved);
+        EXPECT_EQ(files.files["S.WBK"], longer) << "the backup keeps the bytes past 6624";
+        EXPECT_EQ(files.files["S.WLD"], fixture::bytesOf(work));
+    }
+    {
+        // Changed only past byte 6624: still a change.
+        fixture::MemoryFiles files;
+        std::vector<std::uint8_t> newer = longer;
+        newer.back() = 9;
+        files.files["S.WLD"] = newer;
+        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", longer, longer, work);
+        EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk);
+        EXPECT_EQ(report.found, newer);
+        EXPECT_TRUE(files.writes.empty());
+    }
+    {
+        const std::vector<std::uint8_t> huge(kLongestSaveFile + 1, 0x11);
+        fixture::MemoryFiles files;
+        files.files["S.WLD"] = huge;
+        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", huge, huge, work);
+        EXPECT_EQ(report.outcome, SaveOutcome::NotSaved);
+        EXPECT_EQ(report.reason,
+                  "S.WLD: longer than 1 MiB (1048576 bytes), more than the backup keeps");
+        EXPECT_EQ(files.saves, 0) << "refused before the file layer is asked";
+    }
+}
+
+TEST(OtherLengthNote, SaysTheSaveFileHas6624BytesNowAndWhereTheOriginalIs) {
+    EXPECT_EQ(otherLengthNote("S.WLD", "S.WBK", kImageSize), "");
+    EXPECT_EQ(otherLengthNote("S.WLD", "S.WBK", 6632),
+              "quelm: S.WLD was 6632 bytes long, not 6624: it is saved with 6624 bytes, and "
+              "S.WBK keeps the original byte for byte");
+    EXPECT_EQ(otherLengthNote("S.WLD", "S.WBK", 0),
+              "quelm: S.WLD was 0 bytes long, not 6624: it is saved with 6624 bytes, and S.WBK "
+              "keeps the original byte for byte");
+    EXPECT_EQ(otherLengthNote("G.WBK", "G.WBK", 100),
+              "quelm: G.WBK was 100 bytes long, not 6624: it is saved with 6624 bytes; as its own "
+              "backup, it does not keep the original");
 }
 
 }  // namespace

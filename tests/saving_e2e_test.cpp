@@ -761,4 +761,68 @@ TEST(Saving, HeadlessTheGamesWriteBetweenKeysIsMergedOrAskedAbout) {
     }
 }
 
+// Exit status of cmp on two files: 0 when they are the same byte for byte.
+int cmpStatus(const fs::path& a, const fs::path& b) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execlp("cmp", "cmp", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int w = 0;
+    ::waitpid(pid, &w, 0);
+    return WIFEXITED(w) ? WEXITSTATUS(w) : 128;
+}
+
+TEST(Saving, TheBackupIsTheSaveFileByteForByteWhateverItsLength) {
+    struct Case {
+        const char* label;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"empty", 0}, {"short", 6000}, {"long by 8", 6632}, {"1 MiB", std::size_t{1} << 20}};
+    const std::string keys = std::string("0") + '\0' + "M+\x1b\x1b";
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::uint8_t> original = kAsRead;
+        original.resize(c.length, 0xE7);
+        fixture::writeFile(dir / "SAVEGAME.WLD", original);
+        fixture::writeFile(dir / "ORIGINAL", original);
+        fixture::ProgramRun run = fixture::runQuelm(dir.path().string(), {}, keys);
+        EXPECT_EQ(run.status, 0) << c.label << "\n" << run.output << run.errors;
+        EXPECT_EQ(cmpStatus(dir / "SAVEGAME.WBK", dir / "ORIGINAL"), 0)
+            << c.label << ": the backup is the file as it was";
+        SaveImage saved;
+        std::copy_n(original.begin(), std::min(original.size(), kImageSize), saved.bytes.begin());
+        // The edit (game 0's bronze stars) over the load's trim of game 4,
+        // where the file holds game 4's series list.
+        if (c.length > kSlotSize * 4 + Slot::seriesList + 1) saved = fixture::afterLoadTrim(saved);
+        saved.slot(0).set(Slot::bronzeStars, saved.slot(0).get(Slot::bronzeStars) + 1);
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(saved))
+            << c.label << ": the save file has 6624 bytes";
+        EXPECT_EQ(run.errors, "quelm: SAVEGAME.WLD was " + std::to_string(c.length) +
+                                  " bytes long, not 6624: it is saved with 6624 bytes, and "
+                                  "SAVEGAME.WBK keeps the original byte for byte\n")
+            << c.label;
+    }
+    // One byte more than a backup keeps: refused at ESC, nothing written.
+    TempDir dir;
+    std::vector<std::uint8_t> huge = kAsRead;
+    huge.resize((std::size_t{1} << 20) + 1, 0xE7);
+    fixture::writeFile(dir / "SAVEGAME.WLD", huge);
+    fixture::ProgramRun run = fixture::runQuelm(dir.path().string(), {}, keys);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(fixture::dumpWindowText(run.output).find("FATAL ERROR:  Unable to save changes"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.errors,
+              "quelm: the save failed: SAVEGAME.WLD: longer than 1 MiB (1048576 bytes), more than "
+              "the backup keeps\nquelm: SAVEGAME.WBK is as it was\nquelm: SAVEGAME.WLD is as it "
+              "was: the edits are not in it\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), huge);
+}
+
 }  // namespace

@@ -433,8 +433,8 @@ PatchResult applyPatch(const SaveImage& image, const std::string& document) {
 }
 
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
-                   const SaveImage& asRead, std::size_t lengthRead, std::ostream& out,
-                   std::ostream& err) {
+                   const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead,
+                   std::ostream& out, std::ostream& err) {
     const std::string docName = escapeText(names.document);
     const std::string save = escapeText(names.save), backup = escapeText(names.backup);
     PatchResult patch = applyPatch(asRead, document);
@@ -458,9 +458,8 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         return lastLine(save + ": no change; nothing written", out, err, 0);
     // As ESC saves: the file as read to the backup, then the edited data,
     // provided nobody wrote the file since it was read here.
-    SaveReport report = writeSaveFiles(
-        files, names.save, names.backup,
-        std::span<const std::uint8_t>(asRead.bytes.data(), lengthRead), asRead, patch.patched);
+    SaveReport report =
+        writeSaveFiles(files, names.save, names.backup, fileAsRead, fileAsRead, patch.patched);
     if (report.outcome == SaveOutcome::ChangedOnDisk) {
         err << "quelm: " << save << " changed since it was read; nothing written\n";
         return kTextModeTrouble;
@@ -472,6 +471,9 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         return kTextModeTrouble;
     }
     for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
-    return lastLine(save + ": saved; the file as read is in " + backup, out, err,
-                    report.heldSignal != 0 ? 128 + report.heldSignal : 0);
+    const int status = lastLine(save + ": saved; the file as read is in " + backup, out, err,
+                                report.heldSignal != 0 ? 128 + report.heldSignal : 0);
+    const std::string length = otherLengthNote(names.save, names.backup, fileAsRead.size());
+    if (!length.empty()) err << length << "\n";
+    return status;
 }

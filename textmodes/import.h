@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,13 @@ struct ImportFiles {
     std::string save, backup;
 };
 
-// Applies `document` to the save as loaded (`asRead`, of which the file gave
-// `lengthRead` bytes) and saves the result with its backup, unless the file
-// changed on disk since. Writes the differences and the outcome to `out`, the
-// patch's errors and a failed save's notes to `err`. Returns 0 (saved, or
-// nothing to change), kTextModeTrouble, or 128 + a signal held off during the
-// save.
+// Applies `document` to the save as loaded (`asRead`, from the file's bytes
+// `fileAsRead`) and saves the result with the file as read as its backup,
+// byte for byte, unless the file changed on disk since. Writes the
+// differences and the outcome to `out`, the patch's errors, a failed save's
+// notes and a note on a file of another length than 6624 to `err`. Returns 0
+// (saved, or nothing to change), kTextModeTrouble, or 128 + a signal held off
+// during the save.
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
-                   const SaveImage& asRead, std::size_t lengthRead, std::ostream& out,
-                   std::ostream& err);
+                   const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead,
+                   std::ostream& out, std::ostream& err);
