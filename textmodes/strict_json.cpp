@@ -1,10 +1,11 @@
 #include "textmodes/strict_json.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,19 +153,16 @@ class StrictHandler {
         const std::size_t start = tokenStart();
         tokenEnded(false);
         Frame& frame = frames_.back();
-        auto [first, fresh] = frame.keys.try_emplace(key, start);
-        if (!fresh) {
+        if (std::size_t first = frame.claim(key); first != Frame::kFresh) {
             fail(JsonFault::Duplicate, start,
                  escapeText(pointerTo() + pointerStep(key)) +
                      ": a key given twice in one object (the first at " +
-                     placeText(placeOf(text_, first->second)) + ")");
+                     placeText(placeOf(text_, frame.keyOffsets[first])) + ")");
             return false;
         }
-        // The vector's own append: the key set has ruled out a second key
-        // of this name, which the object's insert would look for linearly.
-        Json::object_t& members = frame.node->get_ref<Json::object_t&>();
-        members.emplace_back(key, nullptr);
-        pending_ = &members.back().second;
+        frame.members.emplace_back(key, nullptr);
+        frame.keyOffsets.push_back(start);
+        pending_ = &frame.members.back().second;
         expect_ = Expect::Colon;
         return true;
     }
@@ -184,10 +182,44 @@ class StrictHandler {
     }
 
   private:
+    // An open object or array. An object's members are gathered here and
+    // moved into its node when it closes: the object keeps its keys const,
+    // so growing it in place would copy every member, values and all, and
+    // its own insert looks for the key from the first member on.
     struct Frame {
+        static constexpr std::size_t kFresh = static_cast<std::size_t>(-1);
+
         Json* node;
-        // The offset of each key's first occurrence, for a second one.
-        std::unordered_map<std::string, std::size_t> keys;
+        bool object;
+        std::vector<std::pair<std::string, Json>> members;
+        std::vector<std::size_t> keyOffsets;  // where each member's key begins
+        // The members' keys hashed, open addressing: 0 is a free slot,
+        // otherwise the member's index + 1.
+        std::vector<std::uint32_t> slots;
+
+        // The index of the member that already has `key`, or kFresh after
+        // taking a slot for it as the next member.
+        std::size_t claim(const std::string& key) {
+            if (slots.size() < 2 * (members.size() + 1)) grow();
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t at = std::hash<std::string>{}(key)&mask;; at = (at + 1) & mask) {
+                if (slots[at] == 0) {
+                    slots[at] = static_cast<std::uint32_t>(members.size() + 1);
+                    return kFresh;
+                }
+                if (members[slots[at] - 1].first == key) return slots[at] - 1;
+            }
+        }
+
+        void grow() {
+            slots.assign(std::max<std::size_t>(16, slots.size() * 2), 0);
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                std::size_t at = std::hash<std::string>{}(members[i].first) & mask;
+                while (slots[at] != 0) at = (at + 1) & mask;
+                slots[at] = static_cast<std::uint32_t>(i + 1);
+            }
+        }
     };
 
     // Where the token that was just read began: past the blanks and the
@@ -213,12 +245,12 @@ class StrictHandler {
             root_ = std::move(v);
             return &root_;
         }
-        Json& node = *frames_.back().node;
-        if (node.is_object()) {
+        Frame& frame = frames_.back();
+        if (frame.object) {
             *pending_ = std::move(v);
             return pending_;
         }
-        Json::array_t& elements = node.get_ref<Json::array_t&>();
+        Json::array_t& elements = frame.node->get_ref<Json::array_t&>();
         elements.push_back(std::move(v));
         return &elements.back();
     }
@@ -228,7 +260,7 @@ class StrictHandler {
         if (frames_.empty())
             expect_ = Expect::End;
         else
-            expect_ = frames_.back().node->is_object() ? Expect::CommaOrClose : Expect::ArrayComma;
+            expect_ = frames_.back().object ? Expect::CommaOrClose : Expect::ArrayComma;
     }
 
     bool value(Json&& v, bool number) {
@@ -247,13 +279,22 @@ class StrictHandler {
             return false;
         }
         const bool object = container.is_object();
-        frames_.push_back({place(std::move(container)), {}});
+        frames_.push_back({place(std::move(container)), object, {}, {}, {}});
         expect_ = object ? Expect::KeyOrClose : Expect::ValueOrClose;
         return true;
     }
 
     bool close() {
         tokenEnded(false);
+        Frame& frame = frames_.back();
+        if (frame.object) {
+            Json::object_t& object = frame.node->get_ref<Json::object_t&>();
+            object.reserve(frame.members.size());
+            // The vector's own append: the key set has ruled out a second
+            // key of a name.
+            for (auto& [key, value] : frame.members)
+                object.emplace_back(std::move(key), std::move(value));
+        }
         frames_.pop_back();
         valueDone();
         return true;
@@ -263,11 +304,11 @@ class StrictHandler {
     std::string pointerTo() const {
         std::string pointer;
         for (std::size_t i = 0; i + 1 < frames_.size(); ++i) {
-            const Json& node = *frames_[i].node;
-            if (node.is_object())
-                pointer += pointerStep(node.get_ref<const Json::object_t&>().back().first);
+            const Frame& frame = frames_[i];
+            if (frame.object)
+                pointer += pointerStep(frame.members.back().first);
             else
-                pointer += "/" + std::to_string(node.size() - 1);
+                pointer += "/" + std::to_string(frame.node->size() - 1);
         }
         return pointer;
     }
