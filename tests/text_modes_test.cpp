@@ -384,6 +384,21 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
     }
 }
 
+TEST(TextModes, AGreatManyErrorsAreListedAsTheFirstHundredAndACount) {
+    std::string document = R"({"games": [{"slot": 0)";
+    for (int i = 0; i < 150; ++i) document += ", \"k" + std::to_string(i) + "\": 1";
+    document += "}]}";
+    PatchResult patch = applyPatch(patchBase(), document);
+    ASSERT_EQ(patch.errors.size(), 101u);
+    EXPECT_EQ(patch.errors[0], "/games/0/k0, game 0 k0: is no field of a game");
+    EXPECT_EQ(patch.errors[99], "/games/0/k99, game 0 k99: is no field of a game");
+    EXPECT_EQ(patch.errors[100], "50 more errors, not listed");
+    // A hundred exactly are all listed.
+    document = R"({"games": [{"slot": 0)";
+    for (int i = 0; i < 100; ++i) document += ", \"k" + std::to_string(i) + "\": 1";
+    EXPECT_EQ(applyPatch(patchBase(), document + "}]}").errors.size(), 100u);
+}
+
 TEST(TextModes, ImportTroubleWithItsFiles) {
     MemoryFiles files;
     files.files["SAVEGAME.WLD"] = fixture::bytesOf(patchBase());

@@ -18,6 +18,10 @@ namespace {
 // A save document nests four deep; a far deeper one is refused as it is
 // read, before anything walks it.
 constexpr int kMaxDepth = 32;
+// A document may hold millions of faults (16 MiB of "{}" in the games
+// array): the first ones say what is wrong, the others are counted, so that
+// neither the time nor the memory goes to lines nobody reads.
+constexpr std::size_t kErrorsListed = 100;
 
 // Hex digits in pairs as bytes; nothing for any other text.
 std::optional<std::vector<std::uint8_t>> unhex(const std::string& text) {
@@ -156,9 +160,14 @@ class Patcher {
     }
 
     const std::vector<std::string>& errors() const { return errors_; }
+    std::size_t unlisted() const { return unlisted_; }
 
   private:
     void fail(const std::string& location, const std::string& field, const std::string& message) {
+        if (errors_.size() >= kErrorsListed) {
+            ++unlisted_;
+            return;
+        }
         // The location and the field may hold the document's own keys.
         errors_.push_back(escapeText(location.empty() ? "/" : location) + ", " + escapeText(field) +
                           ": " + message);
@@ -393,6 +402,7 @@ class Patcher {
     std::vector<Change> changes_;
     std::vector<Derived> derived_;
     std::vector<std::string> errors_;
+    std::size_t unlisted_ = 0;
 };
 
 // The line that says what the import did to the file. When standard output
@@ -429,6 +439,8 @@ PatchResult applyPatch(const SaveImage& image, const std::string& document) {
         }
     }
     result.errors = patcher.errors();
+    if (patcher.unlisted() > 0)
+        result.errors.push_back(std::to_string(patcher.unlisted()) + " more errors, not listed");
     return result;
 }
 
