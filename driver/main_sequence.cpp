@@ -31,6 +31,12 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     for (;;) {
         SaveReport report =
             writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, onDisk, written);
+        // A signal that stopped the save before either file was touched
+        // (one that came while it waited for another program's lock) ends
+        // the run at once, as it would have at any key: nothing was written.
+        if (report.outcome == SaveOutcome::NotSaved && report.heldSignal != 0 &&
+            report.backup == FileState::AsBefore && report.save == FileState::AsBefore)
+            throw FatalExit::bySignal(report.heldSignal);
         if (report.outcome == SaveOutcome::NotSaved) refuse(report);
         if (report.outcome == SaveOutcome::Saved) {
             state.filesWritten = true;

@@ -2,6 +2,8 @@
 // saves made safe against failures, crashes and other users.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -10,8 +12,8 @@
 // The steps of a save that can fail, in order; the test seam can fail any one.
 enum class FileStep {
     Lock,        // taking the save file's lock
-    CreateTemp,  // creating the temporary file beside the target
-    SetOwner,    // giving it the owner and group of the file it replaces
+    CreateTemp,  // creating the temporary file beside the target, once both are checked
+    SetOwner,    // giving it the owner and group it is to have
     SetMode,     // giving it its permission bits
     ShortWrite,  // the write stops half-way, as on a full disk
     WriteError,  // the write fails outright
@@ -21,10 +23,15 @@ enum class FileStep {
 };
 
 // Paths as the editor names them (DOS style, upper case) mapped onto a POSIX
-// file system. A file is written only where opening it for writing would be
-// allowed (the kernel's own checks of links and permissions decide), and is
-// replaced through a synced unnamed temporary file linked into place, so
-// that a failure or a crash at any step leaves the old file whole.
+// file system. A save walks each path once, name by name on descriptors,
+// following a link only as the kernel's rule for links in shared folders
+// lets this user; it writes only where opening the file for writing would
+// be allowed, never over a mount point or another user's file in a sticky
+// folder, and only through the folder descriptors its walk ended on, so
+// that nothing another user does to the names meanwhile can send the data
+// elsewhere. Each file is replaced through a synced temporary file renamed
+// into place, so that a failure or a crash at any step leaves the old file
+// whole, and the backup is owned like the save file.
 class PosixFileAccess : public FileAccess {
   public:
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
@@ -57,5 +64,8 @@ std::string resolvePosixPath(const std::string& path);
 
 // Temporary files that a save could not remove (the program was killed
 // between naming one and renaming it) are named ".NAME.quelm-XXXXXX" beside
-// their target NAME; the next save of that target removes them.
-bool isLeftoverTempName(const std::string& entry, const std::string& target);
+// their target NAME, NAME cut short where that would be longer than the
+// longest name the folder takes (`nameMax`); the next save of that target
+// removes them.
+bool isLeftoverTempName(const std::string& entry, const std::string& target,
+                        std::size_t nameMax = NAME_MAX);

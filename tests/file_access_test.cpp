@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "files/posix_files.h"
@@ -101,11 +102,19 @@ TEST(PosixFileAccess, SaveKeepsOwnerAndBitsAndFollowsLinksTheKernelFollows) {
     EXPECT_EQ(fixture::readFile(oldBackup), c.backupData);
     EXPECT_EQ(fixture::readFile(save), c.saveData);
     EXPECT_EQ(modeOf(save), 0640u);
-    EXPECT_EQ(modeOf(oldBackup), 0600u) << "never readable by more than the save file";
+    struct stat saved {
+    }, backedUp{};
+    ::stat(save.c_str(), &saved);
+    ::stat(oldBackup.c_str(), &backedUp);
     if (root) {
-        struct stat st {};
-        ::stat(save.c_str(), &st);
-        EXPECT_EQ(st.st_uid, kNobody) << "the owner is kept";
+        EXPECT_EQ(saved.st_uid, kNobody) << "the owner is kept";
+        // Root's old backup gives way to one owned like the save file.
+        EXPECT_EQ(backedUp.st_uid, kNobody);
+        EXPECT_EQ(backedUp.st_gid, kNobody);
+        EXPECT_EQ(modeOf(oldBackup), 0640u) << "the save file's bits";
+    } else {
+        // The owner's own backup keeps the bits it lacked.
+        EXPECT_EQ(modeOf(oldBackup), 0600u) << "never readable by more than the save file";
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.wbk", "old.wbk", "real.wld"}));
 
@@ -233,6 +242,11 @@ TEST(PosixFileAccess, LeftoversOfAKilledSaveAreRemovedByTheNextOnly) {
     EXPECT_FALSE(isLeftoverTempName(".s.wld.quelm-Ab3x.9", "s.wld"));
     EXPECT_FALSE(isLeftoverTempName("s.wld.quelm-Ab3xY9", "s.wld"));
     EXPECT_FALSE(isLeftoverTempName(".t.wld.quelm-Ab3xY9", "s.wld"));
+    // A name too long for the mark beside it is cut to fit, and only so.
+    const std::string longName(250, 'L');
+    EXPECT_TRUE(isLeftoverTempName("." + longName.substr(0, 241) + ".quelm-Ab3xY9", longName));
+    EXPECT_FALSE(isLeftoverTempName("." + longName.substr(0, 240) + ".quelm-Ab3xY9", longName));
+    EXPECT_TRUE(isLeftoverTempName(".s.quelm-Ab3xY9", "s.wld", 15)) << "a folder of short names";
 
     TempDir dir;
     SaveCase c;
@@ -282,6 +296,94 @@ TEST(PosixFileAccess, SignalsAndTheLockAreHeldForTheWholeSave) {
         sigpending(&pending);
         EXPECT_FALSE(sigismember(&pending, number)) << "taken by the save";
     }
+}
+
+TEST(PosixFileAccess, WhatIsSwappedInBetweenTheCheckAndTheWriteIsNeverWrittenThrough) {
+    struct Case {
+        const char* label;
+        const char* backup;  // in the folder
+        std::function<void(const TempDir& dir, const TempDir& victim)> swap;
+        SaveOutcome outcome;
+        const char* holdsBackup;  // where the backup data is then, in the folder
+    } const cases[] = {
+        {"an existing backup swapped for a link", "b.wbk",
+         [](const TempDir& d, const TempDir& v) {
+             fs::remove(d / "b.wbk");
+             fs::create_symlink(v / "v", d / "b.wbk");
+         },
+         SaveOutcome::Saved, "b.wbk"},
+        {"a link made where the backup was missing", "new.wbk",
+         [](const TempDir& d, const TempDir& v) { fs::create_symlink(v / "v", d / "new.wbk"); },
+         SaveOutcome::NotSaved, nullptr},
+        {"the backup's folder swapped for a link", "sub/b.wbk",
+         [](const TempDir& d, const TempDir& v) {
+             fs::rename(d / "sub", d / "moved");
+             fs::create_directory_symlink(v.path(), d / "sub");
+         },
+         SaveOutcome::Saved, "moved/b.wbk"},
+    };
+    SaveCase c;
+    const auto oldBackup = bytes(6624, 5), victimBytes = bytes(10, 7);
+    for (const Case& k : cases) {
+        TempDir dir, victim;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        fs::create_directory(dir / "sub");
+        fixture::writeFile(dir / "b.wbk", oldBackup);
+        fixture::writeFile(dir / "sub/b.wbk", oldBackup);
+        fixture::writeFile(victim / "v", victimBytes);
+        PosixFileAccess files;
+        bool swapped = false;
+        // Once both files are checked, before the first byte is written.
+        files.failStep = [&](FileStep step, const std::string& target) {
+            if (step == FileStep::CreateTemp && target.ends_with(k.backup) && !swapped) {
+                k.swap(dir, victim);
+                swapped = true;
+            }
+            return false;
+        };
+        SaveReport report = c.run(files, dir / "s.wld", dir / k.backup);
+        ASSERT_TRUE(swapped) << k.label;
+        EXPECT_EQ(report.outcome, k.outcome) << k.label << ": " << report.reason;
+        EXPECT_EQ(victim.entries(), std::vector<std::string>{"v"}) << k.label;
+        EXPECT_EQ(fixture::readFile(victim / "v"), victimBytes) << k.label;
+        if (k.holdsBackup) {
+            EXPECT_FALSE(fs::is_symlink(dir / k.holdsBackup)) << k.label;
+            EXPECT_EQ(fixture::readFile(dir / k.holdsBackup), c.backupData) << k.label;
+            EXPECT_EQ(fixture::readFile(dir / "s.wld"), c.saveData) << k.label;
+        } else {
+            EXPECT_NE(report.reason.find("changed while it was checked"), std::string::npos)
+                << k.label << ": " << report.reason;
+            EXPECT_EQ(report.backup, FileState::AsBefore) << k.label;
+            EXPECT_EQ(fixture::readFile(dir / "s.wld"), c.asRead) << k.label;
+        }
+    }
+}
+
+TEST(PosixFileAccess, ASignalWhileAnotherProgramHoldsTheLockEndsTheWaitAtOnce) {
+    TempDir dir;
+    SaveCase c;
+    fixture::writeFile(dir / "s.wld", c.asRead);
+    int other = ::open((dir / "s.wld").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    PosixFileAccess files;
+    files.failStep = [&](FileStep step, const std::string&) {
+        // Held for the save, so it waits until the save takes it.
+        if (step == FileStep::Lock) ::raise(SIGTERM);
+        return false;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+    const auto took = std::chrono::steady_clock::now() - began;
+    ::close(other);
+    EXPECT_LT(took, std::chrono::seconds(2)) << "the wait is for ten";
+    EXPECT_EQ(report.outcome, SaveOutcome::NotSaved);
+    EXPECT_EQ(report.heldSignal, SIGTERM);
+    EXPECT_EQ(report.backup, FileState::AsBefore);
+    EXPECT_EQ(report.save, FileState::AsBefore);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"s.wld"});
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGTERM)) << "taken by the save";
 }
 
 }  // namespace

@@ -476,6 +476,12 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         err << "quelm: " << save << " changed since it was read; nothing written\n";
         return kTextModeTrouble;
     }
+    if (report.outcome == SaveOutcome::NotSaved && report.heldSignal != 0 &&
+        report.backup == FileState::AsBefore && report.save == FileState::AsBefore) {
+        // Ended by a signal before either file was touched.
+        err << "quelm: nothing written\n";
+        return 128 + report.heldSignal;
+    }
     if (report.outcome == SaveOutcome::NotSaved) {
         err << "quelm: Unable to save changes\n";
         for (const std::string& note : fileStateNotes(names.save, names.backup, report))

@@ -1,0 +1,432 @@
+// The built binary saving while another user works against it: a link that
+// another user keeps making and removing where the backup goes, backups
+// planted or owned by other users and groups, a save file or backup that is
+// a mount point, names too long for a temporary name beside them, a backup
+// that is the save file through a link, and a signal while the save waits
+// for another program's lock.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "files/posix_files.h"
+#include "run_quelm.h"
+#include "save_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+// Game 1's series list is trimmed on load, so ESC saves with no edit made.
+SaveImage trimmedOnLoad() {
+    SaveImage image = fixture::emptyImage();
+    fixture::occupy(image, 0, "Race run", 0, 3, 1);
+    fixture::addGameTrimmedOnLoad(image);
+    return image;
+}
+
+const Bytes kAsRead = fixture::bytesOf(trimmedOnLoad());
+const Bytes kSaved = fixture::bytesOf(fixture::afterLoadTrim(trimmedOnLoad()));
+const Bytes kOldBackup(kImageSize, 0x42);
+
+constexpr uid_t kOther = 65533;  // the other user, who works against the save
+constexpr const char* kRefused = "FATAL ERROR:  Unable to save changes";
+
+struct stat statOf(const fs::path& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
+}
+
+// Makes `path` a new file of `uid`:`gid` with `mode` holding `data`. (A
+// new one: root may not open another user's file in a sticky folder for
+// writing while fs.protected_regular is on, which other tests may turn on.)
+void plant(const fs::path& path, const Bytes& data, uid_t uid, gid_t gid, mode_t mode) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    fixture::writeFile(path, data);
+    ASSERT_EQ(fixture::readFile(path), data) << path;
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// A folder as /tmp is: owned by root, sticky, anyone may write.
+void makeSticky(const TempDir& dir) {
+    ::chmod(dir.path().c_str(), 01777);
+}
+
+bool refusedWith(const fixture::ProgramRun& run, const std::string& reason) {
+    return run.status == 1 &&
+           fixture::dumpWindowText(run.output).find(kRefused) != std::string::npos &&
+           run.errors.find(reason) != std::string::npos &&
+           run.errors.find("quelm: SAVEGAME.WBK is as it was") != std::string::npos;
+}
+
+// Another user who, until this ends, makes a link at `at` to each of
+// `targets` in turn and removes it again, as fast as the machine goes.
+class LinkLoop {
+  public:
+    LinkLoop(const fs::path& at, std::vector<fs::path> targets) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        if (!fixture::becomeUser(kOther)) ::_exit(fixture::kChildSetupFailed);
+        for (std::size_t i = 0;; ++i) {
+            (void)::symlink(targets[i % targets.size()].c_str(), at.c_str());
+            (void)::unlink(at.c_str());
+        }
+    }
+    ~LinkLoop() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    LinkLoop(const LinkLoop&) = delete;
+    LinkLoop& operator=(const LinkLoop&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+TEST(SavingRace, AnotherUsersRacingLinkNeverTakesTheBackup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the link loop as another user";
+    fixture::ReachableBinary binary;
+    for (uid_t saver : {uid_t{0}, fixture::kNobody}) {
+        const std::string label = saver == 0 ? "saved by root" : "saved by nobody";
+        // The shared folder; where the links point: a folder of the other
+        // user's that anyone may write, and one only the saver may enter.
+        TempDir shared, theirs, mine;
+        makeSticky(shared);
+        ASSERT_EQ(::chown(theirs.path().c_str(), kOther, kOther), 0);
+        ::chmod(theirs.path().c_str(), 0777);
+        ASSERT_EQ(::chown(mine.path().c_str(), saver, saver), 0);
+        const fs::path save = shared / "SAVEGAME.WLD", backup = shared / "SAVEGAME.WBK";
+        LinkLoop loop(backup, {theirs / "stolen", mine / "stolen"});
+
+        int saved = 0, refused = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        for (int run = 0; run < 3000 && std::chrono::steady_clock::now() < until; ++run) {
+            std::error_code ignored;
+            fs::remove(backup, ignored);
+            plant(save, kAsRead, saver, saver, 0600);
+            auto result = fixture::runQuelmWith(
+                shared.path(), {}, "\x1b", [&] { return fixture::becomeUser(saver); },
+                binary.path());
+            if (result.status == fixture::kChildSetupFailed)
+                GTEST_SKIP() << "cannot run as another user";
+            ASSERT_TRUE(theirs.entries().empty() && mine.entries().empty())
+                << label << ", run " << run << ": the data went through the link";
+            const Bytes now = fixture::readFile(save);
+            if (result.status == 0) {
+                ++saved;
+                ASSERT_EQ(now, kSaved) << label << ", run " << run;
+                const struct stat st = statOf(backup);
+                ASSERT_TRUE(S_ISREG(st.st_mode)) << label << ", run " << run;
+                ASSERT_EQ(st.st_uid, saver) << label << ", run " << run;
+                ASSERT_EQ(fixture::readFile(backup), kAsRead) << label << ", run " << run;
+            } else {
+                ++refused;
+                ASSERT_EQ(result.status, 1) << label << ", run " << run << "\n" << result.errors;
+                ASSERT_EQ(now, kAsRead) << label << ", run " << run;
+            }
+            for (const std::string& entry : shared.entries())
+                ASSERT_TRUE(entry == "SAVEGAME.WLD" || entry == "SAVEGAME.WBK")
+                    << label << ", run " << run << " left " << entry;
+        }
+        // Both sides of the race were met.
+        EXPECT_GT(saved, 0) << label;
+        EXPECT_GT(refused, 0) << label;
+    }
+}
+
+TEST(SavingRace, TheBackupIsOwnedLikeTheSaveFileOrTheSaveIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users and groups";
+    constexpr gid_t kGroup1 = 65531, kGroup2 = 65532;
+    struct Owned {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    struct Case {
+        const char* label;
+        bool sticky;                       // the folder is sticky and anyone may write it
+        uid_t saver;                       // who runs the editor
+        Owned save;                        // the save file
+        std::optional<Owned> oldBackup;    // the backup already there
+        std::optional<Owned> backupAfter;  // the backup after the save; none: refused
+        const char* reason;                // why it was refused
+    } const cases[] = {
+        {"a backup of another group is replaced, not written into",
+         false,
+         0,
+         {0, kGroup1, 0640},
+         Owned{0, kGroup2, 0644},
+         Owned{0, kGroup1, 0640},
+         ""},
+        {"a new backup of another user's file is theirs",
+         false,
+         0,
+         {kOther, kGroup1, 0640},
+         std::nullopt,
+         Owned{kOther, kGroup1, 0640},
+         ""},
+        {"another user's backup in a folder anyone may write is replaced",
+         false,
+         fixture::kNobody,
+         {fixture::kNobody, fixture::kNobody, 0600},
+         Owned{kOther, kOther, 0666},
+         Owned{fixture::kNobody, fixture::kNobody, 0600},
+         ""},
+        {"a backup planted in a sticky folder refuses root's save",
+         true,
+         0,
+         {0, 0, 0600},
+         Owned{kOther, kOther, 0666},
+         std::nullopt,
+         "another user's file in a sticky folder"},
+        {"a backup planted in a sticky folder refuses a user's save",
+         true,
+         fixture::kNobody,
+         {fixture::kNobody, fixture::kNobody, 0600},
+         Owned{kOther, kOther, 0666},
+         std::nullopt,
+         "another user's file in a sticky folder"},
+    };
+    fixture::ReachableBinary binary;
+    for (const Case& c : cases) {
+        TempDir dir, keep;
+        ::chmod(dir.path().c_str(), c.sticky ? 01777 : 0777);
+        const fs::path save = dir / "SAVEGAME.WLD", backup = dir / "SAVEGAME.WBK";
+        plant(save, kAsRead, c.save.uid, c.save.gid, c.save.mode);
+        if (c.oldBackup) {
+            plant(backup, kOldBackup, c.oldBackup->uid, c.oldBackup->gid, c.oldBackup->mode);
+            // A second name for the old backup, to see that it is not written into.
+            fs::create_hard_link(backup, keep / "old");
+        }
+        auto run = fixture::runQuelmWith(
+            dir.path(), {}, "\x1b", [&] { return fixture::becomeUser(c.saver); }, binary.path());
+        if (run.status == fixture::kChildSetupFailed) GTEST_SKIP() << "cannot run as another user";
+        if (c.oldBackup) {
+            EXPECT_EQ(fixture::readFile(keep / "old"), kOldBackup) << c.label << ": written into";
+        }
+        if (!c.backupAfter) {
+            EXPECT_TRUE(refusedWith(run, std::string("SAVEGAME.WBK: ") + c.reason))
+                << c.label << "\n"
+                << run.output << run.errors;
+            EXPECT_EQ(fixture::readFile(save), kAsRead) << c.label;
+            EXPECT_EQ(statOf(backup).st_uid, c.oldBackup->uid) << c.label;
+            EXPECT_EQ(fixture::readFile(backup), kOldBackup) << c.label;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << c.label << "\n" << run.output << run.errors;
+        EXPECT_EQ(fixture::readFile(save), kSaved) << c.label;
+        EXPECT_EQ(fixture::readFile(backup), kAsRead) << c.label;
+        const struct stat st = statOf(backup);
+        EXPECT_EQ(st.st_uid, c.backupAfter->uid) << c.label;
+        EXPECT_EQ(st.st_gid, c.backupAfter->gid) << c.label;
+        EXPECT_EQ(st.st_mode & 07777, c.backupAfter->mode) << c.label;
+        const struct stat kept = statOf(save);
+        EXPECT_EQ(kept.st_uid, c.save.uid) << c.label;
+        EXPECT_EQ(kept.st_gid, c.save.gid) << c.label;
+    }
+}
+
+// A file bound over another for the length of a test.
+class BindMount {
+  public:
+    BindMount(const fs::path& from, const fs::path& onto) : onto_(onto) {
+        mounted_ = ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        error_ = errno;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(onto_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string why() const { return std::strerror(error_); }
+
+  private:
+    fs::path onto_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST(SavingRace, AMountPointIsRefusedBeforeTheBackupIsTouched) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a file";
+    for (const char* bound : {"SAVEGAME.WLD", "SAVEGAME.WBK"}) {
+        TempDir dir, elsewhere;
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+        // The file bound over it holds the same bytes, so the save goes on
+        // to its checks.
+        fixture::writeFile(elsewhere / "file", fixture::readFile(dir / bound));
+        BindMount mount(elsewhere / "file", dir / bound);
+        if (!mount.mounted()) GTEST_SKIP() << "this machine refuses a bind mount: " << mount.why();
+        auto run = fixture::runQuelm(dir.path(), {}, "\x1b");
+        EXPECT_TRUE(
+            refusedWith(run, std::string(bound) + ": a mount point, which a save cannot replace"))
+            << bound << "\n"
+            << run.output << run.errors;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kAsRead) << bound;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kOldBackup) << bound;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+            << bound;
+    }
+}
+
+TEST(SavingRace, ANameTooLongForATemporaryNameBesideItIsSaved) {
+    for (std::size_t length : {250u, 255u}) {
+        const std::string stem(length - 4, 'L');
+        const std::string name = stem + ".WLD", backupName = stem + ".WBK";
+        TempDir dir;
+        fixture::writeFile(dir / name, kAsRead);
+        fixture::writeFile(dir / backupName, kOldBackup);
+        // What a killed save of this file left: its name cut to fit.
+        const std::string leftover = "." + name.substr(0, NAME_MAX - 14) + ".quelm-Ab3xY9";
+        fixture::writeFile(dir / leftover, Bytes(3, 3));
+        ASSERT_TRUE(isLeftoverTempName(leftover, name));
+        auto run = fixture::runQuelm(dir.path(), {"--", name}, "\x1b");
+        EXPECT_EQ(run.status, 0) << length << "\n" << run.output << run.errors;
+        EXPECT_EQ(fixture::readFile(dir / name), kSaved) << length;
+        EXPECT_EQ(fixture::readFile(dir / backupName), kAsRead) << length;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{backupName, name}))
+            << length << ": the leftover is removed, no temporary file is left";
+    }
+}
+
+TEST(SavingRace, ABackupThatIsTheSaveFileThroughALinkIsRefused) {
+    struct Case {
+        const char* label;
+        std::function<void(const TempDir&)> make;
+        bool saved;
+    } const cases[] = {
+        {"backup a link to the save file",
+         [](const TempDir& d) {
+             fixture::writeFile(d / "SAVEGAME.WLD", kAsRead);
+             fs::create_symlink("SAVEGAME.WLD", d / "SAVEGAME.WBK");
+         },
+         false},
+        {"save file a link to the backup",
+         [](const TempDir& d) {
+             fixture::writeFile(d / "SAVEGAME.WBK", kAsRead);
+             fs::create_symlink("SAVEGAME.WBK", d / "SAVEGAME.WLD");
+         },
+         false},
+        {"backup a hard link of the save file: the old data has a name of its own",
+         [](const TempDir& d) {
+             fixture::writeFile(d / "SAVEGAME.WLD", kAsRead);
+             fs::create_hard_link(d / "SAVEGAME.WLD", d / "SAVEGAME.WBK");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        c.make(dir);
+        auto run = fixture::runQuelm(dir.path(), {}, "\x1b");
+        const Bytes save = fixture::readFile(dir / "SAVEGAME.WLD");
+        if (c.saved) {
+            EXPECT_EQ(run.status, 0) << c.label << "\n" << run.errors;
+            EXPECT_EQ(save, kSaved) << c.label;
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead) << c.label;
+            continue;
+        }
+        EXPECT_TRUE(refusedWith(run, "SAVEGAME.WBK: the same file as SAVEGAME.WLD through a link"))
+            << c.label << "\n"
+            << run.output << run.errors;
+        EXPECT_EQ(save, kAsRead) << c.label << ": the file as read is kept";
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+            << c.label;
+    }
+    // A save file named as its own backup is still saved.
+    TempDir dir;
+    fixture::writeFile(dir / "OWN.WBK", kAsRead);
+    auto run = fixture::runQuelm(dir.path(), {"OWN.WBK"}, "\x1b");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(fixture::readFile(dir / "OWN.WBK"), kSaved);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"OWN.WBK"});
+}
+
+// Whether the process is in the system call `number` now.
+bool inSystemCall(pid_t pid, long number) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long now = -1;
+    return in >> now && now == number;
+}
+
+TEST(SavingRace, ASignalDuringTheWaitForAnotherProgramsLockEndsTheRunAtOnce) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        int number;
+    } const cases[] = {
+        {"editor, SIGTERM", {}, SIGTERM},
+        {"editor, SIGHUP", {}, SIGHUP},
+        {"--import, SIGINT", {"--import", "patch.json"}, SIGINT},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        {
+            std::ofstream patch(dir / "patch.json");
+            patch << R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})";
+        }
+        // Another program holds the save file's lock.
+        int held = ::open((dir / "SAVEGAME.WLD").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int in[2];
+            if (::pipe(in) != 0 || ::write(in[1], "\x1b", 1) != 1) ::_exit(126);
+            ::close(in[1]);
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+            std::vector<char*> argv{const_cast<char*>(QUELM_BINARY)};
+            for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(QUELM_BINARY, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // The run waits for the lock, in sigtimedwait.
+        bool waiting = false;
+        for (int i = 0; i < 5000 && !waiting; ++i) {
+            waiting = inSystemCall(pid, SYS_rt_sigtimedwait);
+            if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(waiting) << c.label << ": never waited for the lock";
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(pid, c.number);
+        int w = 0;
+        ::waitpid(pid, &w, 0);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        ::close(held);
+        ASSERT_TRUE(WIFEXITED(w)) << c.label;
+        EXPECT_EQ(WEXITSTATUS(w), 128 + c.number) << c.label << "\n" << said;
+        EXPECT_LT(took, std::chrono::seconds(2)) << c.label << ": not at once";
+        EXPECT_EQ(said.find("Unable to save changes"), std::string::npos) << c.label << said;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kAsRead) << c.label;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WLD", "patch.json"}))
+            << c.label << ": nothing written";
+    }
+}
+
+}  // namespace
