@@ -255,4 +255,37 @@ TEST(TextModesRun, AnImportWhoseOutputCannotBeWrittenSaysOnStandardErrorWhatItDi
     }
 }
 
+TEST(TextModesRun, ADocumentThatIsNotQuiteJsonIsRefusedAndNothingWritten) {
+    // Each would change game 0 if it were read leniently.
+    const std::string patch = R"({"games": [{"slot": 0, "victory": 5}]})";
+    struct Case {
+        const char* label;
+        std::string document;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"a NUL and more after it", patch + '\0' + " not json",
+         "quelm: doc.json:1:39: expected JSON text, found a NUL byte\n"},
+        {"a second document after it", patch + "\n{\"games\": []}\n",
+         "quelm: doc.json:2:1: expected the end of the document, found '{'\n"},
+        {"a key given twice", R"({"games": [{"slot": 1, "slot": 0, "victory": 5}]})",
+         "quelm: doc.json:1:24: /games/0/slot: a key given twice in one object (the first at "
+         "1:13)\n"},
+        {"cut short", "{\"games\": [{\"slot\": 0,\n  \"victory\": 5",
+         "quelm: doc.json:2:15: expected ',' or '}', found the end of the document\n"},
+    };
+    for (const Case& c : cases) {
+        DemoFolder folder;
+        folder.write("doc.json", c.document);
+        fixture::ProgramRun run =
+            runQuelm(folder.dir.path().string(), {"--import", "doc.json", "demo"}, "");
+        EXPECT_EQ(run.status, 2) << c.label;
+        EXPECT_EQ(run.output, "") << c.label;
+        EXPECT_EQ(run.errors, c.errors + "quelm: nothing written\n") << c.label;
+        EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(folder.demo)) << c.label;
+        EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "doc.json"}))
+            << c.label;
+    }
+}
+
 }  // namespace
