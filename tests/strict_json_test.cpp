@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -130,6 +131,61 @@ TEST(StrictJson, NestingIsBoundedAtTheContainerThatGoesTooDeep) {
     StrictJson deeper = readStrictJson(std::string(1000000, '[') + std::string(1000000, ']'), 32);
     EXPECT_EQ(deeper.fault, JsonFault::TooDeep);
     EXPECT_EQ(deeper.place.column, 33u);
+}
+
+TEST(StrictJson, AgreesWithTheLibraryOnMutatedDocuments) {
+    // Seeded, so a failure repeats: documents cut, with bytes replaced,
+    // inserted or doubled. The strict reader takes a document only when the
+    // library does and it has no NUL, refuses one the library takes only
+    // for a key given twice; what it takes is what the library reads; a
+    // refusal's place lies within the text.
+    const std::string seeds[] = {
+        R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}], "name": "A\u00e9\n"}]})",
+        R"([1, -2.5e3, true, false, null, {"a": {"b": []}}, "\ud83d\ude00", 0])",
+    };
+    const std::string alphabet = "{}[]:,\"\\ \n0123456789-+.eEtrufalsn\x01\x1f\x7f\x80\xc3\xa9\xff";
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seeds[round % 2];
+        for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+            const std::size_t at = random() % (text.size() + 1);
+            const char byte = alphabet[random() % alphabet.size()];
+            switch (random() % 4) {
+                case 0:
+                    text.resize(at);
+                    break;
+                case 1:
+                    if (at < text.size()) text[at] = byte;
+                    break;
+                case 2:
+                    text.insert(at, 1, byte);
+                    break;
+                default:
+                    text.insert(at, text.substr(at, 8));
+            }
+        }
+        const StrictJson read = readStrictJson(text, 32);
+        const bool json =
+            nlohmann::ordered_json::accept(text) && text.find('\0') == std::string::npos;
+        // A key given twice may come before a syntax error: the first fault counts.
+        if (json) {
+            ASSERT_TRUE(read.fault == JsonFault::None || read.fault == JsonFault::Duplicate)
+                << text;
+        } else {
+            ASSERT_TRUE(read.fault == JsonFault::Syntax || read.fault == JsonFault::Duplicate)
+                << text;
+        }
+        if (read.fault == JsonFault::None) {
+            ASSERT_EQ(read.value, nlohmann::ordered_json::parse(text)) << text;
+        }
+        if (read.fault == JsonFault::Syntax) {
+            ASSERT_EQ(read.message.rfind("expected ", 0), 0u) << text;
+        }
+        const JsonPlace end = placeOf(text, text.size());
+        ASSERT_TRUE(read.place.line < end.line ||
+                    (read.place.line == end.line && read.place.column <= end.column))
+            << text;
+    }
 }
 
 }  // namespace
