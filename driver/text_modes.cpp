@@ -20,13 +20,29 @@ SavePaths pathsOf(const std::vector<std::string>& words) {
     return words.empty() ? kDefaultSavePaths : savePathsFor(words.back());
 }
 
-std::optional<SaveImage> load(FileAccess& files, const std::string& path, std::ostream& err) {
-    SaveImage image, pristine;
-    if (!loadSaveFile(files, path, image, pristine)) {
+// A save file as a text mode reads it: its image and its bytes.
+struct Loaded {
+    SaveImage image;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::optional<Loaded> loadWhole(FileAccess& files, const std::string& path, std::ostream& err) {
+    Loaded loaded;
+    SaveImage pristine;
+    std::optional<std::vector<std::uint8_t>> bytes =
+        loadSaveFile(files, path, loaded.image, pristine);
+    if (!bytes) {
         err << "quelm: Unable to open " << escapeText(path) << "\n";
         return std::nullopt;
     }
-    return image;
+    loaded.bytes = std::move(*bytes);
+    return loaded;
+}
+
+std::optional<SaveImage> load(FileAccess& files, const std::string& path, std::ostream& err) {
+    std::optional<Loaded> loaded = loadWhole(files, path, err);
+    if (!loaded) return std::nullopt;
+    return loaded->image;
 }
 
 int usage(std::ostream& err, const char* line) {
@@ -66,9 +82,12 @@ int runTextMode(TextMode mode, const LongOptionCall& call) {
 int exportMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
     if (args.size() > 1) return usage(err, "quelm --export [SAVE]");
-    std::optional<SaveImage> image = load(files, pathsOf(args).savePath, err);
-    if (!image) return kTextModeTrouble;
-    out << exportDocument(*image);
+    std::optional<Loaded> loaded = loadWhole(files, pathsOf(args).savePath, err);
+    if (!loaded) return kTextModeTrouble;
+    // A file longer than a save keeps gets no record: it cannot be saved.
+    std::optional<SourceRecord> source;
+    if (loaded->bytes.size() <= kLongestSaveFile) source = sourceOf(loaded->bytes);
+    out << exportDocument(loaded->image, source);
     return 0;
 }
 
@@ -104,9 +123,13 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
 int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
               std::ostream& err) {
     if (args.size() > 1) return usage(err, "quelm --check [SAVE]");
-    std::optional<SaveImage> image = load(files, pathsOf(args).savePath, err);
-    if (!image) return kTextModeTrouble;
-    std::vector<std::string> found = checkImage(*image, kShownFields);
+    std::optional<Loaded> loaded = loadWhole(files, pathsOf(args).savePath, err);
+    if (!loaded) return kTextModeTrouble;
+    std::vector<std::string> found;
+    std::string length = lengthFinding(loaded->bytes.size(), kLongestSaveFile);
+    if (!length.empty()) found.push_back(std::move(length));
+    for (std::string& line : checkImage(loaded->image, kShownFields))
+        found.push_back(std::move(line));
     for (const std::string& line : found) out << line << "\n";
     return found.empty() ? 0 : 1;
 }

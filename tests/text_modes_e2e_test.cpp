@@ -129,7 +129,69 @@ TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
         EXPECT_EQ(run.status, 2) << c.args[0];
         EXPECT_EQ(run.errors, c.errors);
     }
-    EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "odd.wld"}));
+    std::vector<std::uint8_t> longer = fixture::bytesOf(folder.demo);
+    longer.resize(6632, 0);
+    fixture::writeFile(folder.dir / "long.wld", longer);
+    fixture::ProgramRun length = runQuelm(at, {"--check", "long"}, "");
+    EXPECT_EQ(length.status, 1);
+    EXPECT_EQ(length.output, "length: 6632 bytes: long by 8 (a save file has 6624)\n");
+    EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "long.wld", "odd.wld"}));
+}
+
+// An export edited (as with jq) and imported after the game wrote the file:
+// refused, whichever game the edit is in, until it is exported again or its
+// record removed; a rank changed alone takes its label along.
+TEST(TextModesRun, AStaleExportIsRefusedAndLabelsFollowTheirValues) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    fixture::ProgramRun exported = runQuelm(at, {"--export", "demo"}, "");
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    SaveImage byTheGame = folder.demo;
+    byTheGame.slot(3).set(Slot::victory, 210);
+    fixture::writeImage(folder.dir / "demo.wld", byTheGame);
+    for (int game : {0, 3}) {
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(exported.output);
+        doc["games"][static_cast<std::size_t>(game)]["victory"] = 130;
+        folder.write("edited.json", doc.dump(2));
+        fixture::ProgramRun run = runQuelm(at, {"--import", "edited.json", "demo"}, "");
+        EXPECT_EQ(run.status, 2) << game;
+        EXPECT_EQ(run.output, "") << game;
+        EXPECT_NE(run.errors.find("quelm: DEMO.WLD changed since edited.json was exported from "
+                                  "it: the export's \"source\" says 6624 bytes, SHA-256 "),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find("quelm: export it again and make the changes in the new export, "
+                                  "or remove \"source\" from edited.json to apply the document "
+                                  "to the file as it is now\nquelm: nothing written\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(byTheGame));
+    }
+    EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "edited.json"}));
+
+    // Exported again: a rank changed alone, its label left as exported; a
+    // label changed to the new value's; a label given as null.
+    fixture::ProgramRun again = runQuelm(at, {"--export", "demo"}, "");
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(again.output);
+    doc["games"][0]["pilots"][0]["rank"] = 4;
+    doc["games"][0]["pilots"][1]["rank"] = 3;
+    doc["games"][0]["pilots"][1]["rankLabel"] = "MAJ";
+    doc["games"][0]["pilots"][2]["rank"] = 0;
+    doc["games"][0]["pilots"][2]["rankLabel"] = nullptr;
+    folder.write("edited.json", doc.dump(2));
+    fixture::ProgramRun run = runQuelm(at, {"--import", "edited.json", "demo"}, "");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output,
+              "game 0 pilots[0].rank: 2 -> 4\n"
+              "game 0 pilots[1].rank: 1 -> 3\n"
+              "game 0 pilots[2].rank: 1 -> 0\n"
+              "DEMO.WLD: saved; the file as read is in DEMO.WBK\n");
+    SaveImage expected = byTheGame;
+    expected.slot(0).set(Pilot::of(0, Pilot::rank), 4);
+    expected.slot(0).set(Pilot::of(1, Pilot::rank), 3);
+    expected.slot(0).set(Pilot::of(2, Pilot::rank), 0);
+    EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected));
+    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(byTheGame));
 }
 
 // True when `text` holds a byte that a terminal acts on: ESC, BEL, or the

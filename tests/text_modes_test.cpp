@@ -19,11 +19,13 @@
 #include "platform/screen_console.h"
 #include "run_to_end.h"
 #include "save_builder.h"
+#include "savedata/save_file.h"
 #include "screens/pilot_fields.h"
 #include "textmodes/check.h"
 #include "textmodes/diff.h"
 #include "textmodes/export.h"
 #include "textmodes/import.h"
+#include "textmodes/source_record.h"
 #include "tools/demo_save.h"
 
 namespace {
@@ -103,7 +105,7 @@ TEST(TextModes, AnExportImportsAsNoChangeAndItsHexRebuildsTheFile) {
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         ModeRun exported = runMode(exportMode, files, {});
         ASSERT_EQ(exported.status, 0) << label << exported.err;
-        EXPECT_EQ(exported.out, document) << label;
+        EXPECT_EQ(exported.out, exportDocument(image, sourceOf(fixture::bytesOf(image)))) << label;
         files.files["save.json"] = bytesOfText(exported.out);
         ModeRun imported = runMode(importMode, files, {"save.json"});
         EXPECT_EQ(imported.status, 0) << label << imported.err;
@@ -226,6 +228,28 @@ TEST(TextModes, APatchChangesExactlyTheBytesOfTheFieldsItNames) {
              image.bytes[kSlotSize * 6 + 360] = 0x5A;
              image.slot(6).set(Slot::victory, 12);
          }},
+        // Labels follow their values: as exported, or null.
+        {"a rank changed alone, its label as exported",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 0, "rank": 3, "rankLabel": "CAPT"}]}]})",
+         set(0, Pilot::of(0, Pilot::rank), 3)},
+        {"labels as null",
+         R"({"games": [{"slot": 0, "campaign": 2, "campaignLabel": null,
+                        "aceStatus": [10, null, null, null], "aceStatusLabels": null,
+                        "pilots": [{"row": 1, "rank": 4, "rankLabel": null}]}]})",
+         [](SaveImage& image) {
+             image.slot(0).set(Slot::campaign, 2);
+             image.slot(0).set(Slot::ace(0), 10);
+             image.slot(0).set(Pilot::of(1, Pilot::rank), 4);
+         }},
+        {"labels of an array as exported",
+         R"({"games": [{"slot": 0, "aceStatus": [10, 10, 10, 10],
+                        "aceStatusLabels": ["Not Seen", "Fled", "KIA", "Not Seen"]}]})",
+         [](SaveImage& image) {
+             for (int ace = 0; ace < kAces; ++ace) image.slot(0).set(Slot::ace(ace), 10);
+         }},
+        {"empty as exported follows a name that makes the slot a game",
+         R"({"games": [{"slot": 2, "gameName": "Fresh", "empty": true}]})",
+         [](SaveImage& image) { fixture::setText(image.slot(2), Slot::gameName, "Fresh"); }},
         {"a label that agrees with the new value",
          R"({"games": [{"slot": 0, "campaign": 1, "campaignLabel": "Secret Missions",
                         "pilots": [{"row": 0, "rank": 5, "rankLabel": "COL"}]}]})",
@@ -357,9 +381,16 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
          "game 0 gameNameBytes: holds 2 bytes, not 18"},
         {"raw bytes not hex", R"({"games": [{"slot": 0, "bytes": "zz"}]})",
          "game 0 bytes: is not hex digits in pairs"},
-        {"a label that does not follow its number",
-         R"({"games": [{"slot": 0, "pilots": [{"row": 0, "rank": 3, "rankLabel": "CAPT"}]}]})",
-         "game 0 pilots[0].rank label: is \"CAPT\" where the save gives \"MAJ\""},
+        {"a label neither as exported nor following its number",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 0, "rank": 3, "rankLabel": "COL"}]}]})",
+         "game 0 pilots[0].rank label: is \"COL\" where the save gives \"MAJ\"; it follows from "
+         "the other fields: leave it as exported, give that, or give null"},
+        {"a label given for an unchanged value that is not its own",
+         R"({"games": [{"slot": 0, "campaignLabel": "Crusade"}]})",
+         "game 0 campaign label: is \"Crusade\" where the save gives \"Vega\""},
+        {"an export's record that is not one",
+         R"({"source": {"length": 6624, "sha256": "xyz"}, "games": []})",
+         "/source, the export's record: is not {\"length\": N, \"sha256\": \"64 hex digits\"}"},
         {"empty set on a game", R"({"games": [{"slot": 0, "empty": true}]})",
          "game 0 empty: is true where the save gives false"},
         {"two changes of one byte that disagree",
@@ -425,6 +456,85 @@ TEST(TextModes, ImportTroubleWithItsFiles) {
               "quelm: SAVEGAME.WBK is as it was\n"
               "quelm: SAVEGAME.WLD is as it was: the edits are not in it\n");
     EXPECT_TRUE(files.writes.empty());
+}
+
+TEST(TextModes, AnExportOfAnotherStateOfTheFileIsRefusedAndADocumentWithoutTheRecordApplies) {
+    const SaveImage base = patchBase();
+    SaveImage newer = base;  // the game's write after the export: game 3
+    newer.slot(3).set(Slot::victory, 210);
+    const std::string exported = exportDocument(base, sourceOf(fixture::bytesOf(base)));
+    auto edited = [&](int game, int victory, bool keepSource) {
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(exported);
+        doc["games"][static_cast<std::size_t>(game)]["victory"] = victory;
+        if (!keepSource) doc.erase("source");
+        return doc.dump(2);
+    };
+    const std::string stale =
+        "quelm: SAVEGAME.WLD changed since patch.json was exported from it: the export's "
+        "\"source\" says 6624 bytes, SHA-256 " +
+        sourceOf(fixture::bytesOf(base)).sha256 + "; the file now has 6624 bytes, SHA-256 " +
+        sourceOf(fixture::bytesOf(newer)).sha256 +
+        "\nquelm: export it again and make the changes in the new export, or remove \"source\" "
+        "from patch.json to apply the document to the file as it is now\nquelm: nothing written\n";
+    SaveImage game0 = newer;
+    game0.slot(0).set(Slot::victory, 130);
+    SaveImage reverted = base;  // the whole stale export, game 3 included
+    reverted.slot(0).set(Slot::victory, 130);
+    struct Case {
+        const char* label;
+        const SaveImage& file;
+        std::string document;
+        std::optional<SaveImage> saved;  // nothing: refused as stale
+    };
+    const Case cases[] = {
+        {"an unchanged game edited in a stale export", newer, edited(0, 130, true), std::nullopt},
+        {"the changed game edited in a stale export", newer, edited(3, 77, true), std::nullopt},
+        {"a hand-written patch has no record", newer, R"({"games": [{"slot": 0, "victory": 130}]})",
+         game0},
+        {"without its record the export applies as it stands", newer, edited(0, 130, false),
+         reverted},
+        {"an export of the file as it is", base, edited(0, 130, true), reverted},
+    };
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        files.files["SAVEGAME.WLD"] = fixture::bytesOf(c.file);
+        files.files["patch.json"] = bytesOfText(c.document);
+        ModeRun run = runMode(importMode, files, {"patch.json"});
+        if (!c.saved) {
+            EXPECT_EQ(run.status, 2) << c.label;
+            EXPECT_EQ(run.err, stale) << c.label;
+            EXPECT_EQ(run.out, "") << c.label;
+            EXPECT_TRUE(files.writes.empty()) << c.label;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+        EXPECT_EQ(files.files["SAVEGAME.WLD"], fixture::bytesOf(*c.saved)) << c.label;
+        EXPECT_EQ(files.files["SAVEGAME.WBK"], fixture::bytesOf(c.file)) << c.label;
+    }
+}
+
+TEST(TextModes, CheckReportsAWrongLengthAsItsFirstFinding) {
+    struct Case {
+        std::size_t length;
+        const char* finding;
+    };
+    const Case cases[] = {
+        {0, "length: 0 bytes: empty (a save file has 6624)"},
+        {6000, "length: 6000 bytes: short by 624 (a save file has 6624)"},
+        {6632, "length: 6632 bytes: long by 8 (a save file has 6624)"},
+        {kLongestSaveFile + 1,
+         "length: more than 1048576 bytes: long by more than 1041952 (a save file has 6624)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = fixture::bytesOf(demo::demoImage());
+        file.resize(c.length, 0);
+        MemoryFiles files;
+        files.files["SAVEGAME.WLD"] = file;
+        ModeRun run = runMode(checkMode, files, {});
+        EXPECT_EQ(run.status, 1) << c.finding;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.finding);
+    }
+    EXPECT_EQ(lengthFinding(kImageSize, kLongestSaveFile), "");
 }
 
 // A disk on which something else writes the save file between the import's

@@ -115,3 +115,16 @@ std::vector<std::string> checkImage(const SaveImage& image,
         if (!image.slot(game).isEmpty()) checkSlot(image.slot(game), game, shown, out);
     return out;
 }
+
+std::string lengthFinding(std::size_t length, std::size_t longestRead) {
+    if (length == kImageSize) return {};
+    const std::string proper = " (a save file has " + std::to_string(kImageSize) + ")";
+    if (length > longestRead)
+        return "length: more than " + std::to_string(longestRead) + " bytes: long by more than " +
+               std::to_string(longestRead - kImageSize) + proper;
+    const std::string bytes = "length: " + std::to_string(length) + " bytes: ";
+    if (length == 0) return bytes + "empty" + proper;
+    if (length < kImageSize)
+        return bytes + "short by " + std::to_string(kImageSize - length) + proper;
+    return bytes + "long by " + std::to_string(length - kImageSize) + proper;
+}

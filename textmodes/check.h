@@ -2,6 +2,7 @@
 // or that the editor's edits would not make.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,3 +16,8 @@
 // that order, after the others.
 std::vector<std::string> checkImage(const SaveImage& image,
                                     std::span<const CatalogueField* const> shown);
+
+// The finding on a save file of `length` bytes, read up to one byte past
+// `longestRead`, when that is not 6624: "length: 6632 bytes: long by 8 (a
+// save file has 6624)", or empty, or short by N. Empty text for 6624.
+std::string lengthFinding(std::size_t length, std::size_t longestRead);

@@ -54,10 +54,11 @@ Json exportGame(SlotView slot, int game) {
 
 }  // namespace
 
-std::string exportDocument(const SaveImage& image) {
+std::string exportDocument(const SaveImage& image, const std::optional<SourceRecord>& source) {
     Json doc;
     doc["format"] = kFormat;
     doc["version"] = kVersion;
+    if (source) doc["source"] = {{"length", source->length}, {"sha256", source->sha256}};
     Json games = Json::array();
     for (int game = 0; game < kSlotCount; ++game)
         games.push_back(exportGame(image.slot(game), game));

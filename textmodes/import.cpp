@@ -48,8 +48,9 @@ struct Change {
     std::string what;  // the document location and the field, for a conflict
 };
 
-// A label or "empty" in the document: correct only when it is what the
-// patched image gives, checked once every change is made.
+// A label or "empty" in the document: it follows the values it is derived
+// from, so it is accepted as the file as read gives it (as exported), as
+// the patched image gives it, or as null; checked once every change is made.
 struct Derived {
     std::string location;
     std::string field;
@@ -111,6 +112,8 @@ class Patcher {
                 if (!value.is_number_integer() || value.get<long long>() != kVersion)
                     fail("/version", "the version",
                          "is " + shown(value) + ", not " + std::to_string(kVersion));
+            } else if (key == "source") {
+                sourceRecord(value);
             } else if (key != "games") {
                 fail(pointerStep(key), key, "is no part of a save document");
             }
@@ -149,11 +152,13 @@ class Patcher {
                 owner[at] = &change;
             }
         for (const Derived& d : derived_) {
+            if (d.given.is_null()) continue;  // whatever follows
             Json actual = d.actual(patched);
-            if (d.given != actual)
+            if (d.given != actual && d.given != d.actual(image_))
                 errors_.push_back(d.location + ", " + d.field + ": is " + shown(d.given) +
                                   " where the save gives " + shown(actual) +
-                                  "; it follows from the other fields and cannot be set");
+                                  "; it follows from the other fields: leave it as exported, "
+                                  "give that, or give null");
         }
         if (!errors_.empty()) return std::nullopt;
         return patched;
@@ -161,6 +166,7 @@ class Patcher {
 
     const std::vector<std::string>& errors() const { return errors_; }
     std::size_t unlisted() const { return unlisted_; }
+    const std::optional<SourceRecord>& source() const { return source_; }
 
   private:
     void fail(const std::string& location, const std::string& field, const std::string& message) {
@@ -273,13 +279,13 @@ class Patcher {
 
     void labels(const Json& value, const std::string& at, int slot, const CatalogueField& field,
                 int index) {
+        if (value.is_null()) return;  // whatever follows, every element
         if (field.count > 1 && (!value.is_array() || value.size() != field.count))
             return fail(at, fieldTitle(slot, labelKey(field)),
                         "is not an array of " + std::to_string(field.count));
         for (int element = 0; element < field.count; ++element) {
             const SlotField& f = slotField(field, index, element);
             const Json& given = field.count > 1 ? value[static_cast<std::size_t>(element)] : value;
-            if (given.is_null() && field.count > 1) continue;
             derived(field.count > 1 ? at + "/" + std::to_string(element) : at,
                     fieldTitle(slot, f.name() + " label"), given,
                     [&f, slot](const SaveImage& image) { return labelOf(image.slot(slot), f); });
@@ -398,7 +404,26 @@ class Patcher {
             {offset, std::vector<std::uint8_t>(from, from + size), at + ", " + title});
     }
 
+    // The export's record: {"length": N, "sha256": 64 hex digits}.
+    void sourceRecord(const Json& value) {
+        auto digest = [](const Json& text) {
+            if (!text.is_string()) return false;
+            const std::string hex = text.get<std::string>();
+            return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                   });
+        };
+        if (!value.is_object() || value.size() != 2 || !value.contains("length") ||
+            !value["length"].is_number_unsigned() || !value.contains("sha256") ||
+            !digest(value["sha256"]))
+            return fail("/source", "the export's record",
+                        "is not {\"length\": N, \"sha256\": \"64 hex digits\"}");
+        source_ =
+            SourceRecord{value["length"].get<std::size_t>(), value["sha256"].get<std::string>()};
+    }
+
     const SaveImage& image_;
+    std::optional<SourceRecord> source_;
     std::vector<Change> changes_;
     std::vector<Derived> derived_;
     std::vector<std::string> errors_;
@@ -417,7 +442,7 @@ int lastLine(const std::string& line, std::ostream& out, std::ostream& err, int 
 }  // namespace
 
 PatchResult applyPatch(const SaveImage& image, const std::string& document) {
-    PatchResult result{image, {}, false};
+    PatchResult result{image, {}, false, std::nullopt};
     StrictJson read = readStrictJson(document, kMaxDepth);
     if (read.fault == JsonFault::TooDeep) {
         result.errors.push_back("/, the document: nests more than " + std::to_string(kMaxDepth) +
@@ -432,6 +457,7 @@ PatchResult applyPatch(const SaveImage& image, const std::string& document) {
     }
     Patcher patcher(image);
     patcher.document(read.value);
+    result.source = patcher.source();
     if (patcher.errors().empty()) {
         if (std::optional<SaveImage> patched = patcher.result()) {
             result.patched = *patched;
@@ -450,6 +476,24 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
     const std::string docName = escapeText(names.document);
     const std::string save = escapeText(names.save), backup = escapeText(names.backup);
     PatchResult patch = applyPatch(asRead, document);
+    // An export of another state of the file: its values, and what it leaves
+    // out, say nothing true about the file as it is now.
+    if (patch.source) {
+        const SourceRecord now = sourceOf(fileAsRead);
+        if (*patch.source != now) {
+            auto state = [](const SourceRecord& record) {
+                return std::to_string(record.length) + " bytes, SHA-256 " + record.sha256;
+            };
+            err << "quelm: " << save << " changed since " << docName
+                << " was exported from it: the export's \"source\" says " << state(*patch.source)
+                << "; the file now has " << state(now) << "\n"
+                << "quelm: export it again and make the changes in the new export, or remove "
+                   "\"source\" from "
+                << docName << " to apply the document to the file as it is now\n"
+                << "quelm: nothing written\n";
+            return kTextModeTrouble;
+        }
+    }
     if (!patch.errors.empty()) {
         // Standard error writes at once what it is given: the lines go in
         // blocks, so that a document with a great many errors is not

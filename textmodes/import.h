@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "files/file_access.h"
 #include "savedata/save_image.h"
+#include "textmodes/source_record.h"
 
 // Exit status of a text mode that could not do its work: a file that could
 // not be read or written, a bad document, a wrong command line.
@@ -28,6 +30,8 @@ struct PatchResult {
     SaveImage patched;
     std::vector<std::string> errors;
     bool placed = false;
+    // The export's record of the file it was taken from, when the document has one.
+    std::optional<SourceRecord> source;
 };
 PatchResult applyPatch(const SaveImage& image, const std::string& document);
 
@@ -39,7 +43,9 @@ struct ImportFiles {
 
 // Applies `document` to the save as loaded (`asRead`, from the file's bytes
 // `fileAsRead`) and saves the result with the file as read as its backup,
-// byte for byte, unless the file changed on disk since. Writes the
+// byte for byte, unless the file changed on disk since. A document whose
+// "source" record is not the file as read was exported from another state
+// of the file: nothing is applied, and `err` says how to go on. Writes the
 // differences and the outcome to `out`, the patch's errors, a failed save's
 // notes and a note on a file of another length than 6624 to `err`. Returns 0
 // (saved, or nothing to change), kTextModeTrouble, or 128 + a signal held off
