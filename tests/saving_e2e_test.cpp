@@ -541,9 +541,11 @@ TEST(Saving, OnlyARegularFileIsLoaded) {
     for (const Case& c : cases) {
         TempDir dir;
         c.make(dir / "SAVEGAME.WLD");
-        // A FIFO without a writer would block the open: the run must end at once.
+        // A FIFO without a writer would block the open: the run must end at
+        // once. No key is sent: the editor may be gone before it could be
+        // written, and an editor that loaded the file would end on the
+        // closed input with another screen.
         Editor editor(dir.path());
-        editor.keys("\x1b");
         editor.endKeys();
         EXPECT_EQ(editor.wait(), 1) << c.label;
         EXPECT_EQ(editor.screen(), "FATAL ERROR:  Unable to open SAVEGAME.WLD\n") << c.label;
