@@ -13,12 +13,23 @@
 #include "driver/long_options.h"
 #include "driver/main_sequence.h"
 #include "files/posix_files.h"
+#include "platform/ending_signals.h"
 #include "platform/escape_text.h"
 #include "platform/headless_console.h"
 #include "platform/write_all.h"
 #include "terminal/terminal_console.h"
 
 namespace {
+
+int signalAfterRun(TerminalConsole& con) {
+    return con.signalAfterRun();
+}
+
+// Headless, every signal ends the run the system's way, and the end of the
+// keys is an error of its own.
+int signalAfterRun(HeadlessConsole&) {
+    return 0;
+}
 
 // `closing`: a terminal run says below its final screen what became of the
 // files; a headless run's output is its final screen alone.
@@ -29,7 +40,11 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     int status = 0;
     try {
         status = runMainSequence(state, con, files, words);
-        if (closing) state.afterRunNotes.push_back(closingLine(state, 0));
+        // A signal held back during the save, or the terminal lost while
+        // the files were written, ends the run now that they are in place.
+        const int late = signalAfterRun(con);
+        if (late != 0) status = signalExitStatus(late);
+        if (closing) state.afterRunNotes.push_back(closingLine(state, late));
     } catch (const FatalExit& end) {
         status = end.status;
         // A fatal error's report is on the final screen; a signal came from

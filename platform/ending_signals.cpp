@@ -4,11 +4,18 @@
 
 namespace {
 
+// Every signal whose default action ends the process, but for those that
+// report a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS, SIGABRT), which cannot be held back, and the real-time
+// signals, which mean nothing to an editor.
 constexpr EndingSignal kEndingSignals[] = {
-    {SIGINT, "Ctrl-C"},
-    {SIGQUIT, "Ctrl-\\"},
-    {SIGTERM, "SIGTERM"},
-    {SIGHUP, "SIGHUP"},
+    {SIGINT, "Ctrl-C"},       {SIGQUIT, "Ctrl-\\"}, {SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},
+    {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"},
+    {SIGXCPU, "SIGXCPU"},     {SIGXFSZ, "SIGXFSZ"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+    {SIGPOLL, "SIGPOLL"},     {SIGPWR, "SIGPWR"},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
 };
 
 }  // namespace

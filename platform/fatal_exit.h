@@ -7,8 +7,8 @@
 // run stands, through the screens, which catch nothing, to the program
 // entry, which alone catches it, gives the terminal back, shows the final
 // screen and exits with `status`. fatalError throws it once its report is
-// on the screen; the terminal front end throws it when SIGINT, SIGQUIT,
-// SIGTERM or SIGHUP has arrived or the terminal has gone away (as SIGHUP).
+// on the screen; the terminal front end throws it when a signal that ends
+// a run has arrived or the terminal has gone away (as SIGHUP).
 // Such a signal writes no file, except that one arriving during a save is
 // held until both files are in place, and then ends the run.
 struct FatalExit {

@@ -115,6 +115,15 @@ TerminalInput KeyInput::nextInput(Wait wait) {
     }
 }
 
+bool KeyInput::terminalLost() {
+    if (!hungUp_) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            hungUp_ = true;
+    }
+    return hungUp_;
+}
+
 int KeyInput::readKey() {
     if (scanPending_ >= 0) {
         int scan = scanPending_;

@@ -37,6 +37,9 @@ class KeyInput {
     // and then a scan code); bytes that stand for no DOS key are dropped.
     // Throws FatalExit when a signal or the terminal's end ends the run.
     int readKey();
+    // Whether the terminal has gone away (hung up, or failing), as seen by
+    // the key wait or now.
+    bool terminalLost();
 
   private:
     // The next thing the terminal sends: waited for without end, or, within

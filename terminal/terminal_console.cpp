@@ -1,6 +1,7 @@
 #include "terminal/terminal_console.h"
 
 #include <curses.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +105,12 @@ int TerminalConsole::readKey() {
     if (keys_.scanCodeOwed()) return keys_.readKey();
     if (!start()) return kNoMoreKeys;
     return keys_.readKey();
+}
+
+int TerminalConsole::signalAfterRun() {
+    if (!session_.active()) return 0;
+    if (int number = signals_.heldBack(); number != 0) return number;
+    return keys_.terminalLost() ? SIGHUP : 0;
 }
 
 void TerminalConsole::showFinalScreen() {

@@ -39,6 +39,11 @@ class TerminalConsole : public ScreenConsole, private KeyInput::Display {
     // colours; when the video check failed, adds a line on standard error
     // with what the editor needs and what the terminal has.
     void showFinalScreen();
+    // After the run's regular end, before the final screen: the signal that
+    // ends it all the same, now that the files are in place. One that came
+    // after the last key (during the save) and was held back, or SIGHUP when
+    // the terminal has gone away meanwhile; 0 when neither happened.
+    int signalAfterRun();
 
   protected:
     bool supportsMode(int mode) const override;

@@ -31,6 +31,7 @@ void TerminalSignals::take() {
         ::sigaction(number, &action, nullptr);
         sigaddset(&ending, number);
     }
+    taken_ = ending;
     // Held back everywhere but in the wait for a key, so a signal can never
     // slip in between the check and the wait, nor cut a save in half.
     // Ctrl-Z and the continue after it, whose handlers curses and the output
@@ -46,4 +47,13 @@ void TerminalSignals::take() {
 
 int TerminalSignals::caught() const {
     return caughtSignal;
+}
+
+int TerminalSignals::heldBack() const {
+    sigset_t waiting;
+    if (::sigpending(&waiting) != 0) return 0;
+    for (const EndingSignal& each : endingSignals())
+        if (sigismember(&taken_, each.number) == 1 && sigismember(&waiting, each.number) == 1)
+            return each.number;
+    return 0;
 }

@@ -13,9 +13,13 @@ class TerminalSignals {
     void take();
     // The signal that has come, 0 while none has.
     int caught() const;
+    // An ending signal that came while held back and is waiting still (one
+    // that came after the last key), 0 when there is none.
+    int heldBack() const;
     // The signal mask to wait for a key under: the ending signals let through.
     const sigset_t* waitMask() const { return &waitMask_; }
 
   private:
+    sigset_t taken_{};
     sigset_t waitMask_{};
 };

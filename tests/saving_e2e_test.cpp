@@ -22,11 +22,14 @@
 #include "files/posix_files.h"
 #include "run_quelm.h"
 #include "save_builder.h"
+#include "slowed_save.h"
 #include "tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::noLeakCheckUnderStrace;
+using fixture::slowedSave;
 using fixture::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -155,28 +158,6 @@ class Editor {
     int keys_ = -1;
     int status_ = -1;
 };
-
-// The strace that runs the editor with its save slowed down: the second
-// renameat, the one that puts the save file in place after the backup, is
-// delayed by two seconds. Empty when there is no strace.
-std::vector<std::string> slowedSave() {
-    if (!fs::exists("/usr/bin/strace")) return {};
-    return {"/usr/bin/strace",
-            "-qq",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=renameat",
-            "-e",
-            "inject=renameat:delay_enter=2000000:when=2"};
-}
-
-// LeakSanitizer cannot run under strace; leaks are checked everywhere else.
-void noLeakCheckUnderStrace() {
-    const char* was = std::getenv("ASAN_OPTIONS");
-    std::string options = was ? std::string(was) + ":" : "";
-    ::setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
-}
 
 bool onlyTheTwoFiles(const TempDir& dir) {
     return dir.entries() == std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"};
@@ -350,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Saving, SignalDuringTheSave,
                                          SignalCase{"HeadlessSighup", SIGHUP, false},
                                          SignalCase{"TerminalSigterm", SIGTERM, true},
                                          SignalCase{"TerminalSigint", SIGINT, true},
-                                         SignalCase{"TerminalSighup", SIGHUP, true}),
+                                         SignalCase{"TerminalSighup", SIGHUP, true},
+                                         SignalCase{"TerminalSigusr1", SIGUSR1, true}),
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -19,8 +19,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "save_builder.h"
+#include "slowed_save.h"
 
 namespace {
 
@@ -38,10 +41,20 @@ std::string settingsOf(int fd) {
     return text;
 }
 
+// How the editor is started on its terminal.
+struct PtyStart {
+    const char* term = "xterm-256color";
+    // false: the terminal is not the editor's controlling terminal, so that
+    // closing it sends no hang-up signal.
+    bool controlling = true;
+    std::vector<std::string> wrapper;  // a command that runs the editor (strace)
+    std::vector<std::pair<const char*, const char*>> environment;  // set besides
+};
+
 // The editor on a fresh pseudo-terminal of 80x25, started in `folder`.
 class PtyRun {
   public:
-    PtyRun(const std::filesystem::path& folder, const char* term = "xterm-256color") {
+    explicit PtyRun(const std::filesystem::path& folder, const PtyStart& start = {}) {
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
@@ -53,13 +66,26 @@ class PtyRun {
             ::close(master_);
             // Its own session, with the terminal as its controlling one, so
             // that Ctrl-\ and the hang-up reach it as they would from a shell.
-            if (::login_tty(slave_) != 0) ::_exit(126);
+            if (start.controlling) {
+                if (::login_tty(slave_) != 0) ::_exit(126);
+            } else {
+                ::setsid();
+                for (int fd = 0; fd <= 2; ++fd)
+                    if (::dup2(slave_, fd) != fd) ::_exit(126);
+                ::close(slave_);
+            }
             if (::chdir(folder.c_str()) != 0) ::_exit(126);
             ::unsetenv("LC_ALL");
             ::unsetenv("LC_CTYPE");
             ::setenv("LANG", "C.UTF-8", 1);
-            ::setenv("TERM", term, 1);
-            ::execl(QUELM_BINARY, QUELM_BINARY, static_cast<char*>(nullptr));
+            ::setenv("TERM", start.term, 1);
+            for (const auto& [name, value] : start.environment) ::setenv(name, value, 1);
+            std::vector<std::string> words = start.wrapper;
+            words.push_back(QUELM_BINARY);
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         reader_ = std::thread([this] { readOutput(); });
@@ -115,6 +141,7 @@ class PtyRun {
         std::lock_guard<std::mutex> lock(mutex_);
         return endedAt_;
     }
+    pid_t pid() const { return pid_; }
     const std::string& settingsBefore() const { return settingsBefore_; }
     std::string settingsNow() const { return settingsOf(slave_); }
 
@@ -246,6 +273,71 @@ TEST(TerminalBytes, ATerminalClosedAtTheQuestionEndsLikeAHangUp) {
     EXPECT_EQ(run.exitStatus(), 129);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
+TEST(TerminalBytes, EverySignalThatWouldKillGivesTheTerminalBackFirst) {
+    // Each of them ends a program by default, with the terminal left raw
+    // and the screen in full-screen mode, had the editor not taken it.
+    struct Case {
+        int number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}, {SIGPIPE, "SIGPIPE"},
+        {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGPROF, "SIGPROF"}, {SIGVTALRM, "SIGVTALRM"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveImage image = changedImage();
+        fixture::writeImage(dir / "SAVEGAME.WLD", image);
+        PtyRun run(dir.path());
+        ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << c.name << run.output();
+        EXPECT_NE(run.settingsNow(), run.settingsBefore()) << c.name;
+        std::size_t before = run.output().size();
+        ::kill(run.pid(), c.number);
+        EXPECT_EQ(run.exitStatus(), 128 + c.number) << c.name;
+        EXPECT_EQ(run.settingsNow(), run.settingsBefore()) << c.name << ": as stty -g had it";
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.name;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.name;
+        // The final screen, then the closing line that names the signal.
+        std::size_t shown = run.waitForOutput(kSummary, before);
+        EXPECT_NE(shown, std::string::npos) << c.name << run.output();
+        EXPECT_NE(run.waitForOutput(std::string("quelm: ended by ") + c.name +
+                                        "; changes discarded, no file written",
+                                    shown),
+                  std::string::npos)
+            << c.name << run.output();
+    }
+}
+
+TEST(TerminalBytes, ATerminalLostDuringTheSaveWithoutAHangUpEndsWith129OnceTheFilesAreIn) {
+    PtyStart start;
+    start.wrapper = fixture::slowedSave();
+    if (start.wrapper.empty()) GTEST_SKIP() << "strace is needed to slow the save down";
+    fixture::noLeakCheckUnderStrace();
+    // Not its controlling terminal: closing it sends the editor no SIGHUP.
+    start.controlling = false;
+    TempDir dir;
+    SaveImage image = changedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    // An old backup, which the save replaces before the save file: the
+    // second rename is the one held up.
+    fixture::writeImage(dir / "SAVEGAME.WBK", fixture::emptyImage());
+    PtyRun run(dir.path(), start);
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    run.send("\x1b");
+    // The backup is in place; the save file's rename is being held up.
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (fixture::readFile(dir / "SAVEGAME.WBK") != fixture::bytesOf(image) &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << "too late";
+    run.closeTerminal();
+    EXPECT_EQ(run.exitStatus(), 129);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
+              fixture::bytesOf(fixture::afterLoadTrim(image)));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
 }
 
 }  // namespace

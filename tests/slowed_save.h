@@ -1,0 +1,33 @@
+// A save slowed down under strace, so that a test can act while it runs.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// The strace that runs the editor with its save slowed down: the second
+// renameat, the one that puts the save file in place after the backup, is
+// delayed by two seconds. Empty when there is no strace.
+inline std::vector<std::string> slowedSave() {
+    if (!std::filesystem::exists("/usr/bin/strace")) return {};
+    return {"/usr/bin/strace",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=renameat",
+            "-e",
+            "inject=renameat:delay_enter=2000000:when=2"};
+}
+
+// LeakSanitizer cannot run under strace; leaks are checked everywhere else.
+inline void noLeakCheckUnderStrace() {
+    const char* was = std::getenv("ASAN_OPTIONS");
+    std::string options = was ? std::string(was) + ":" : "";
+    ::setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
+}
+
+}  // namespace fixture
