@@ -28,7 +28,7 @@ CursesSession::~CursesSession() {
     if (active_) endwin();
 }
 
-bool CursesSession::start() {
+bool CursesSession::start(int escapeDelayMs) {
     // The glyphs go out in the user's character set (UTF-8 as a rule).
     utf8_ = takeUserCharset();
     if (newterm(nullptr, stdout, stdin) == nullptr) {
@@ -40,7 +40,7 @@ bool CursesSession::start() {
     nonl();
     intrflush(stdscr, FALSE);
     keysWithoutFlowControl();
-    KeyInput::setUp();
+    KeyInput::setUp(escapeDelayMs);
     if (has_colors()) {
         start_color();
         // Pair 0 is then the terminal's own colours, which curses goes back

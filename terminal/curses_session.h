@@ -10,9 +10,10 @@ class CursesSession {
     CursesSession(const CursesSession&) = delete;
     CursesSession& operator=(const CursesSession&) = delete;
 
-    // Starts curses on standard input and output; false when the terminal
-    // type is unknown. Takes the user's character set first.
-    bool start();
+    // Starts curses on standard input and output, with the keys read after
+    // an ESC waited for `escapeDelayMs`; false when the terminal type is
+    // unknown. Takes the user's character set first.
+    bool start(int escapeDelayMs);
     bool active() const { return active_; }
     bool failed() const { return failed_; }
     bool utf8() const { return utf8_; }  // the user's character set is UTF-8

@@ -2,10 +2,15 @@
 // the escape delay. Curses hands over an ESC when the bytes after it are no
 // key it knows: ESC alone is the ESC key, ESC and a character is Alt with
 // that character, and any other escape sequence (CSI, SS3, mouse reports,
-// focus events, bracketed-paste markers) is read to its end and dropped.
-// Plain data in and out, so every case can be checked without a terminal.
+// focus events, bracketed-paste markers) is read to its end and dropped, as
+// are the control strings (OSC, DCS, APC, PM, SOS) that terminals send as
+// answers. Plain data in and out, so every case can be checked without a
+// terminal.
 #pragma once
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 
 #include "terminal/key_tables.h"
@@ -31,6 +36,26 @@ struct AfterEscape {
     std::optional<TerminalInput> unread;  // read, but the start of the next key
 };
 
+// How long the bytes after an ESC are waited for: ESC alone must answer at
+// once, and a terminal sends the rest of a key's sequence well within this.
+inline constexpr int kEscapeDelayMs = 25;
+
+// The escape delay that the ESCDELAY environment variable asks for, as
+// curses programs take it: a count of milliseconds, 0 or more. Nothing for a
+// text that is no such count.
+inline std::optional<int> escapeDelayFrom(const char* text) {
+    if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || value > INT_MAX) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A control string whose terminator never comes ends after this many bytes,
+// or when nothing comes within the escape delay.
+inline constexpr int kLongestControlString = 4096;
+
 namespace escape_detail {
 
 inline bool isCharacter(const TerminalInput& in, char32_t ch) {
@@ -47,6 +72,28 @@ AfterEscape dropControlSequence(Next& next, TerminalInput in) {
         if (in.kind != TerminalInput::Kind::character || in.ch < 0x20 || in.ch > 0x7E)
             return {std::nullopt, in};
         if (in.ch >= 0x40) return {};
+        in = next();
+    }
+}
+
+// Reads the rest of a control string whose introducer has been read, `in`
+// being the first input after it, and drops it: up to ST (ESC and a
+// backslash), or for OSC also BEL.
+template <class Next>
+AfterEscape dropControlString(Next& next, TerminalInput in, bool bellEnds) {
+    bool afterEscape = false;
+    for (int bytes = 0;;) {
+        if (in.kind == TerminalInput::Kind::nothing) return {};
+        if (in.kind == TerminalInput::Kind::character) {
+            if (afterEscape && in.ch == '\\') return {};
+            if (bellEnds && in.ch == 0x07) return {};
+            afterEscape = in.ch == 0x1B;
+            bytes += in.bytes;
+        } else {
+            afterEscape = false;
+            ++bytes;
+        }
+        if (bytes >= kLongestControlString) return {};
         in = next();
     }
 }
@@ -85,6 +132,16 @@ AfterEscape afterOneEscape(Next& next, TerminalInput in, DosKey escape) {
             break;
     }
     if (in.ch == '[') return dropCsi(next);
+    // OSC, which ends at BEL too, APC and PM.
+    if (in.ch == ']' || in.ch == '_' || in.ch == '^')
+        return dropControlString(next, next(), in.ch == ']');
+    if (in.ch == 'P' || in.ch == 'X') {
+        // DCS and SOS, unless nothing follows: then it was Alt+P or Alt+X.
+        TerminalInput rest = next();
+        if (rest.kind == TerminalInput::Kind::nothing)
+            return {altKeyFor({static_cast<std::uint8_t>(in.ch), false}), {}};
+        return dropControlString(next, rest, false);
+    }
     if (in.ch == 'O') {
         // SS3 and one key, unless nothing follows: then it was Alt+O.
         TerminalInput rest = next();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cwchar>
 #include <iterator>
 #include <string>
@@ -14,10 +15,6 @@
 #include "terminal/terminal_output.h"
 
 namespace {
-
-// ESC alone must answer at once; a terminal sends the rest of an escape
-// sequence well within this.
-constexpr int kEscapeDelayMs = 25;
 
 // Curses returns the sequences it is told about as these codes, one for each
 // row of kKeySequences; they lie above every code curses gives out itself.
@@ -48,8 +45,15 @@ std::optional<DosKey> dosKeyForCode(int code) {
 
 }  // namespace
 
-void KeyInput::setUp() {
-    set_escdelay(kEscapeDelayMs);
+KeyInput::KeyInput(const TerminalSignals& signals, Display& display)
+    : signals_(signals), display_(display) {
+    // As curses programs do; a link slow enough to split a key's sequence
+    // needs more than the default.
+    escapeDelayMs_ = escapeDelayFrom(std::getenv("ESCDELAY")).value_or(kEscapeDelayMs);
+}
+
+void KeyInput::setUp(int escapeDelayMs) {
+    set_escdelay(escapeDelayMs);
     keypad(stdscr, TRUE);
     defineMissingSequences();
     // Keys are read without waiting; the wait itself is ppoll's, so that the
@@ -106,7 +110,9 @@ TerminalInput KeyInput::nextInput(Wait wait) {
         // would, once the keys it left are read.
         if (hungUp_) throw FatalExit::bySignal(SIGHUP);
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        timespec delay{0, wait == Wait::none && bytesRead == 0 ? 0 : kEscapeDelayMs * 1000000L};
+        timespec delay{0, 0};
+        if (wait != Wait::none || bytesRead > 0)
+            delay = {escapeDelayMs_ / 1000, escapeDelayMs_ % 1000 * 1000000L};
         bool bounded = withinEscapeDelay || bytesRead > 0;
         int ready = ::ppoll(&input, 1, bounded ? &delay : nullptr, signals_.waitMask());
         if (ready == 0) return bytesRead > 0 ? notACharacter() : TerminalInput{};

@@ -22,13 +22,16 @@ class KeyInput {
         ~Display() = default;
     };
 
-    KeyInput(const TerminalSignals& signals, Display& display)
-        : signals_(signals), display_(display) {}
+    // Takes the escape delay from the ESCDELAY environment variable, where
+    // it holds a count of milliseconds.
+    KeyInput(const TerminalSignals& signals, Display& display);
 
+    // The wait for the bytes after an ESC, in milliseconds.
+    int escapeDelayMs() const { return escapeDelayMs_; }
     // How curses reads the keys, once it has started: the escape delay, the
     // keypad's sequences decoded, the sequences the terminal's entry lacks,
     // no wait of its own.
-    static void setUp();
+    static void setUp(int escapeDelayMs);
 
     // Whether the scan code of an extended key is still owed.
     bool scanCodeOwed() const { return scanPending_ >= 0; }
@@ -49,6 +52,7 @@ class KeyInput {
 
     const TerminalSignals& signals_;
     Display& display_;
+    int escapeDelayMs_;
     int scanPending_ = -1;                 // the scan code still owed for an extended key
     std::optional<TerminalInput> unread_;  // read after an ESC, the start of the next key
     bool hungUp_ = false;                  // the terminal has gone away

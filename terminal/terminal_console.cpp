@@ -37,7 +37,7 @@ bool TerminalConsole::start() {
     // the program the usual way; from here the terminal must be given back.
     // Taken before curses starts, which would otherwise install its own.
     signals_.take();
-    if (!session_.start()) return false;
+    if (!session_.start(keys_.escapeDelayMs())) return false;
     repaintAll_ = true;
     return true;
 }

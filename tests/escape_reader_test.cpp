@@ -55,6 +55,8 @@ TEST(EscapeReader, AloneOrWithAKeyIsOneDosKey) {
         {"Alt+1", characters("1"), DosKey{0x78, true}},
         {"Alt+0", characters("0"), DosKey{0x81, true}},
         {"Alt+O, nothing after it", characters("O"), DosKey{0x18, true}},
+        {"Alt+P, nothing after it (no DCS)", characters("P"), DosKey{0x19, true}},
+        {"Alt+X, nothing after it (no SOS)", characters("X"), DosKey{0x2D, true}},
         {"Alt+F1 as ESC and F1", {key(DosKey{0x3B, true})}, DosKey{0x68, true}},
         {"Alt+F10 as ESC and F10", {key(DosKey{0x44, true})}, DosKey{0x71, true}},
         {"Alt+Up: no DOS key", {key(DosKey{0x48, true})}, std::nullopt},
@@ -157,6 +159,75 @@ TEST(EscapeReader, AMouseReportIsThreeBytesWhateverCharactersTheyMake) {
     outcome = afterEscape(inputs);
     EXPECT_FALSE(outcome.after.key.has_value());
     EXPECT_EQ(outcome.read, 5u);
+}
+
+TEST(EscapeReader, ControlStringsAreReadToTheirEndAndDropped) {
+    struct Case {
+        const char* label;
+        std::string bytes;  // after the ESC
+    };
+    const Case cases[] = {
+        {"OSC colour answer, ended by BEL", "]11;rgb:0000/0000/0000\x07"},
+        {"OSC colour answer, ended by ST", "]10;rgb:ffff/ffff/ffff\x1b\\"},
+        {"OSC title with ESC inside",
+         "]2;a\x1b"
+         "b\x1b\\"},
+        {"DCS status answer", "P1$r0m\x1b\\"},
+        {"DCS: BEL does not end it",
+         "P+q\x07"
+         "544e\x1b\\"},
+        {"APC", "_Gi=1;OK\x1b\\"},
+        {"PM", "^private\x1b\\"},
+        {"SOS", "X12\x1b\\"},
+    };
+    for (const Case& c : cases) {
+        // A key follows the string; it must be left for the next read.
+        std::vector<TerminalInput> inputs = characters(c.bytes);
+        inputs.push_back(character('1'));
+        Outcome outcome = afterEscape(inputs);
+        EXPECT_FALSE(outcome.after.key.has_value()) << c.label;
+        EXPECT_FALSE(outcome.after.unread.has_value()) << c.label;
+        EXPECT_EQ(outcome.read, c.bytes.size()) << c.label << ": read beyond the string";
+    }
+}
+
+TEST(EscapeReader, AControlStringWithoutItsEndStopsAtTheDelayOrAfter4KiB) {
+    // Nothing within the escape delay ends it.
+    Outcome outcome = afterEscape(characters("]11;rgb:00"));
+    EXPECT_FALSE(outcome.after.key.has_value());
+    EXPECT_FALSE(outcome.after.unread.has_value());
+    EXPECT_EQ(outcome.read, 11u) << "the wait that came back empty";
+    // A string that never ends is dropped for its first 4 KiB; what comes
+    // after is keys again. A character of two bytes counts as two.
+    std::vector<TerminalInput> inputs = characters("P");
+    TerminalInput twoBytes = character(U'\u00E9');
+    twoBytes.bytes = 2;
+    inputs.push_back(twoBytes);
+    for (int i = 0; i < 5000; ++i) inputs.push_back(character('1'));
+    outcome = afterEscape(inputs);
+    EXPECT_FALSE(outcome.after.key.has_value());
+    EXPECT_EQ(outcome.read, 1u + 1u + 4094u);
+}
+
+TEST(EscapeReader, TheEscapeDelayFromTheEnvironment) {
+    struct Case {
+        const char* text;
+        std::optional<int> delay;
+    };
+    const Case cases[] = {
+        {"200", 200},
+        {"0", 0},
+        {"25", 25},
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"-5", std::nullopt},
+        {"12ms", std::nullopt},
+        {" 12", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeDelayFrom(c.text), c.delay) << (c.text ? c.text : "unset");
 }
 
 }  // namespace

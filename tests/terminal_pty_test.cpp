@@ -340,4 +340,79 @@ TEST(TerminalBytes, ATerminalLostDuringTheSaveWithoutAHangUpEndsWith129OnceTheFi
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}));
 }
 
+// What the terminal shows from `keys` sent on the summary on to the F10
+// question, which they end with.
+std::string drawnUpToTheQuestion(const std::string& keys) {
+    TempDir dir;
+    SaveImage image = changedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    PtyRun run(dir.path());
+    if (run.waitForOutput(kSummary) == std::string::npos) return "no summary";
+    std::size_t before = run.output().size();
+    run.send(keys);
+    std::size_t asked = run.waitForOutput(kQuestion, before);
+    if (asked == std::string::npos) return "no question: " + run.output().substr(before);
+    run.send("y");
+    if (run.exitStatus() != 0) return "did not end";
+    if (fixture::readFile(dir / "SAVEGAME.WLD") != fixture::bytesOf(image)) return "written";
+    return run.output().substr(before, asked - before);
+}
+
+TEST(TerminalBytes, TerminalAnswersInControlStringsChangeNothing) {
+    // A colour answer would open game 1 ('1') and the help screen ('h' is
+    // not, but the digits and letters of a DCS answer would switch games),
+    // were the strings not read whole.
+    const std::string alone = drawnUpToTheQuestion("\x1b[21~");
+    ASSERT_NE(alone.find(kQuestion), std::string::npos) << alone;
+    EXPECT_EQ(drawnUpToTheQuestion("\x1b]11;rgb:0000/0000/0000\x07"
+                                   "\x1b[21~"),
+              alone)
+        << "OSC ended by BEL";
+    EXPECT_EQ(drawnUpToTheQuestion("\x1bP1$r0;1m\x1b\\"
+                                   "\x1b]10;rgb:1/2/3\x1b\\"
+                                   "\x1b[21~"),
+              alone)
+        << "DCS and OSC ended by ST";
+}
+
+TEST(TerminalBytes, EscdelaySetsTheWaitForASequenceSplitByASlowLink) {
+    struct Case {
+        const char* label;
+        const char* escdelay;  // nullptr: not set
+        bool up;               // the split sequence is Up; else it is ESC and then [A
+    };
+    const Case cases[] = {
+        {"ESCDELAY=200", "200", true},
+        {"the default delay", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveImage image = changedImage();
+        fixture::writeImage(dir / "SAVEGAME.WLD", image);
+        PtyStart start;
+        if (c.escdelay) start.environment.emplace_back("ESCDELAY", c.escdelay);
+        PtyRun run(dir.path(), start);
+        ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << c.label << run.output();
+        std::size_t before = run.output().size();
+        // ESC, 60 ms, then the rest of Up, as a laggy link delivers it.
+        run.send("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        run.send("[A");
+        if (c.up) {
+            // Still on the summary: F10 asks, and yes leaves without writing.
+            run.send("\x1b[21~");
+            ASSERT_NE(run.waitForOutput(kQuestion, before), std::string::npos)
+                << c.label << run.output().substr(before);
+            run.send("y");
+            EXPECT_EQ(run.exitStatus(), 0) << c.label;
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.label;
+        } else {
+            // ESC saved and ended the run.
+            EXPECT_EQ(run.exitStatus(), 0) << c.label;
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
+                << c.label;
+        }
+    }
+}
+
 }  // namespace
