@@ -31,6 +31,18 @@ int signalAfterRun(HeadlessConsole&) {
     return 0;
 }
 
+// Whether the final screen reached its reader. The terminal's is shown on
+// the terminal, which answers for itself (a lost one ends the run as
+// SIGHUP); the headless run's is its whole output.
+bool showFinalScreen(TerminalConsole& con) {
+    con.showFinalScreen();
+    return true;
+}
+
+bool showFinalScreen(HeadlessConsole& con) {
+    return con.showFinalScreen();
+}
+
 // `closing`: a terminal run says below its final screen what became of the
 // files; a headless run's output is its final screen alone.
 template <class FrontEnd>
@@ -38,8 +50,10 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     RunState state;
     PosixFileAccess files;
     int status = 0;
+    bool regularEnd = false;
     try {
         status = runMainSequence(state, con, files, words);
+        regularEnd = true;
         // A signal held back during the save, or the terminal lost while
         // the files were written, ends the run now that they are in place.
         const int late = signalAfterRun(con);
@@ -57,7 +71,13 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
         std::fprintf(stderr, "quelm: %s\n", escapeText(error.what()).c_str());
         return 1;
     }
-    con.showFinalScreen();
+    if (!showFinalScreen(con)) {
+        // Nothing else says how the run went, so standard error does, after
+        // the save: a run that wrote its files is no success all the same.
+        state.afterRunNotes.push_back("quelm: the final screen could not be written");
+        if (regularEnd) state.afterRunNotes.push_back(closingLine(state, 0));
+        status = 1;
+    }
     for (const std::string& note : state.afterRunNotes) std::fprintf(stderr, "%s\n", note.c_str());
     return status;
 }
@@ -79,6 +99,9 @@ int main(int argc, char** argv) {
         TerminalConsole con;
         return runEditor(con, words, true);
     }
+    // A pipe closed under the final screen is a screen that could not be
+    // written, said so on standard error: not a silent end by SIGPIPE.
+    ignoreBrokenPipe();
     HeadlessConsole con;
     return runEditor(con, words, false);
 }

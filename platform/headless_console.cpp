@@ -23,7 +23,6 @@ int HeadlessConsole::readKey() {
     }
 }
 
-void HeadlessConsole::showFinalScreen() const {
-    // A refused write leaves nowhere to report to.
-    writeAll(outputFd_, screen_.dumpText());
+bool HeadlessConsole::showFinalScreen() const {
+    return writeAll(outputFd_, screen_.dumpText());
 }

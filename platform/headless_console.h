@@ -12,8 +12,9 @@ class HeadlessConsole : public ScreenConsole {
     explicit HeadlessConsole(int inputFd = 0, int outputFd = 1)
         : inputFd_(inputFd), outputFd_(outputFd) {}
     int readKey() override;
-    // Writes the final screen: rows up to the last one holding text.
-    void showFinalScreen() const;
+    // Writes the final screen: rows up to the last one holding text; false
+    // when standard output refused it (full, closed, or a closed pipe).
+    bool showFinalScreen() const;
 
   private:
     int inputFd_;

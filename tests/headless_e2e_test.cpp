@@ -1,7 +1,9 @@
 // The built binary, driven headless: keys on standard input, the final
 // screen on standard output, the files and the exit status checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "key_input.h"
 #include "run_quelm.h"
@@ -106,6 +108,59 @@ TEST(HeadlessRun, FatalEndsAndKeyboardEnd) {
     // Written at the cursor, after the highlighted line, and wrapped.
     EXPECT_NE(run.output.find("FATAL ERROR:  │\n│  Keyboard input ended"), std::string::npos)
         << run.output;
+}
+
+TEST(HeadlessRun, AScreenThatCannotBeWrittenEndsWith1AfterWhatTheRunDid) {
+    enum class Output { full, closed, closedPipe };
+    struct Case {
+        const char* label;
+        Output output;
+        bool withFile;
+        std::string keys;
+        std::string errors;  // standard error, whole
+        bool saved;
+    };
+    const std::string cannot = "quelm: the final screen could not be written\n";
+    const Case cases[] = {
+        {"a full disk, after a save", Output::full, true, kEsc,
+         cannot + "quelm: saved SAVEGAME.WLD; the file as it was read is in SAVEGAME.WBK\n", true},
+        {"a closed output, after a save", Output::closed, true, kEsc,
+         cannot + "quelm: saved SAVEGAME.WLD; the file as it was read is in SAVEGAME.WBK\n", true},
+        {"a pipe closed under it, changes discarded", Output::closedPipe, true, kF10 + "Y",
+         cannot + "quelm: changes discarded (F10); no file written\n", false},
+        {"a full disk after a fatal error", Output::full, false, kEsc, cannot, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveImage image = sampleImage();
+        if (c.withFile) fixture::writeImage(dir / "SAVEGAME.WLD", image);
+        auto run = fixture::runQuelmWith(dir.path(), {}, c.keys, [&c] {
+            switch (c.output) {
+                case Output::full: {
+                    int full = ::open("/dev/full", O_WRONLY);
+                    return full >= 0 && ::dup2(full, 1) == 1;
+                }
+                case Output::closed:
+                    return ::close(1) == 0;
+                case Output::closedPipe: {
+                    int ends[2];
+                    if (::pipe(ends) != 0 || ::dup2(ends[1], 1) != 1) return false;
+                    return ::close(ends[0]) == 0;
+                }
+            }
+            return false;
+        });
+        EXPECT_EQ(run.status, 1) << c.label;
+        EXPECT_EQ(run.errors, c.errors) << c.label;
+        if (!c.withFile) continue;
+        const std::vector<std::string> files =
+            c.saved ? std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}
+                    : std::vector<std::string>{"SAVEGAME.WLD"};
+        EXPECT_EQ(dir.entries(), files) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
+                  fixture::bytesOf(c.saved ? fixture::afterLoadTrim(image) : image))
+            << c.label;
+    }
 }
 
 TEST(HeadlessRun, AssumeAndManyArgumentsAndNonAsciiNames) {
