@@ -66,6 +66,11 @@ class FileAccess {
                                                     std::size_t capacity) {
         return readFile(path, into, capacity);
     }
+    // Reads at most `capacity` bytes of standard input, whatever it is (a
+    // pipe, a terminal, a file): for a "-" on a text mode's command line,
+    // never for a save that is written. Nothing on a read error.
+    virtual std::optional<std::size_t> readStandardInput(std::uint8_t* into,
+                                                         std::size_t capacity) = 0;
     // Makes the save described by `request`. Every check that can refuse is
     // made for both files before the first byte of either is written.
     virtual SaveReport saveFiles(const SaveRequest& request) = 0;

@@ -774,6 +774,11 @@ std::optional<std::size_t> PosixFileAccess::readDocument(const std::string& path
     return have;
 }
 
+std::optional<std::size_t> PosixFileAccess::readStandardInput(std::uint8_t* into,
+                                                              std::size_t capacity) {
+    return readFrom(STDIN_FILENO, into, capacity, ReadAt::Stream);
+}
+
 SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     SignalHold hold;
     SaveReport report;

@@ -38,6 +38,7 @@ class PosixFileAccess : public FileAccess {
                                         std::size_t capacity) override;
     std::optional<std::size_t> readDocument(const std::string& path, std::uint8_t* into,
                                             std::size_t capacity) override;
+    std::optional<std::size_t> readStandardInput(std::uint8_t* into, std::size_t capacity) override;
     SaveReport saveFiles(const SaveRequest& request) override;
     std::string locate(const std::string& name, NameRule rule) override;
 

@@ -29,6 +29,10 @@ class MemoryFiles : public FileAccess {
     std::string refuse;  // a save that would write this path is refused, as a check of the
                          // real file layer refuses it: before anything is written
     int saves = 0;       // saves asked for, refused ones too
+    // What standard input gives, each read taking from its start; nothing
+    // makes a read of it fail.
+    std::optional<std::vector<std::uint8_t>> standardInput;
+    int standardInputReads = 0;
 
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
                                         std::size_t capacity) override {
@@ -37,6 +41,14 @@ class MemoryFiles : public FileAccess {
         if (it == files.end()) return std::nullopt;
         std::size_t n = std::min(capacity, it->second.size());
         std::copy_n(it->second.begin(), n, into);
+        return n;
+    }
+    std::optional<std::size_t> readStandardInput(std::uint8_t* into,
+                                                 std::size_t capacity) override {
+        ++standardInputReads;
+        if (!standardInput) return std::nullopt;
+        std::size_t n = std::min(capacity, standardInput->size());
+        std::copy_n(standardInput->begin(), n, into);
         return n;
     }
     // The save file, when it no longer reads as it did at the load, comes
