@@ -28,11 +28,14 @@ constexpr LongOption LongOptionTable[] = {
     {"--version", showVersion, "\tprint the name and the version and exit"},
     {"--export", exportOption, "[SAVE]\tprint the whole save file as JSON"},
     {"--import", importOption,
-     "JSON [SAVE]\tchange the fields the JSON document names and save\n"
-     "as ESC does (the file as read to the backup first)"},
+     "[--dry-run] JSON [SAVE]\tchange the fields the JSON document names and save\n"
+     "as ESC does (the file as read to the backup first);\n"
+     "--dry-run lists the changes and writes nothing,\n"
+     "exit status 1 when there are any"},
     {"--check", checkOption,
-     "[SAVE]\tlist the values the screens cannot show or the\n"
-     "edits would not make; exit status 1 when any"},
+     "[SAVE...]\tlist the values the screens cannot show or the\n"
+     "edits would not make; exit status 1 when any; with\n"
+     "several files each line begins with the file's name"},
     {"--diff", diffOption,
      "[A [B]]\tlist the fields in which save A differs from B;\n"
      "with one save, its backup against it; exit status 1\n"
@@ -86,6 +89,14 @@ constexpr std::string_view kRest =
     "--import, --check and --diff end with 2 when a file could not be read or\n"
     "written or a document was refused (a refused document writes nothing);\n"
     "every mode ends with 2 when its output could not be written.\n"
+    "\n"
+    "In the modes a file name is a POSIX path (.WLD appended when its last part\n"
+    "has no '.'; found as typed, else without regard to case), and - is standard\n"
+    "input (never for a save that is written). For example:\n"
+    "  for f in saves/*/SAVEGAME.WLD; do\n"
+    "      quelm --export \"$f\" | jq -r .games[0].gameName; done\n"
+    "  quelm --check saves/*/SAVEGAME.WLD\n"
+    "  quelm --import --dry-run patch.json game1 || echo 'would change, or trouble'\n"
     "\n"
     "The manual: man quelm (doc/quelm.1 in the source tree).\n";
 

@@ -1,5 +1,7 @@
 #include "driver/text_modes.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 
@@ -11,43 +13,115 @@
 #include "textmodes/diff.h"
 #include "textmodes/export.h"
 #include "textmodes/import.h"
+#include "textmodes/source_record.h"
 
 namespace {
 
-// The save file a text mode works on: the words name it as the editor's
-// command line does, the default SAVEGAME.WLD.
-SavePaths pathsOf(const std::vector<std::string>& words) {
-    return words.empty() ? kDefaultSavePaths : savePathsFor(words.back());
-}
-
-// A save file as a text mode reads it: its image and its bytes.
-struct Loaded {
-    SaveImage image;
-    std::vector<std::uint8_t> bytes;
+// A save file a text mode reads: a POSIX path found on the disk, or "-",
+// standard input.
+struct SaveName {
+    std::string file;  // as the disk names it; "-" for standard input
+    bool standardInput = false;
 };
 
-std::optional<Loaded> loadWhole(FileAccess& files, const std::string& path, std::ostream& err) {
-    Loaded loaded;
-    SaveImage pristine;
-    std::optional<std::vector<std::uint8_t>> bytes =
-        loadSaveFile(files, path, loaded.image, pristine);
-    if (!bytes) {
-        err << "quelm: Unable to open " << escapeText(path) << "\n";
-        return std::nullopt;
-    }
-    loaded.bytes = std::move(*bytes);
-    return loaded;
+constexpr const char* kDefaultSave = "SAVEGAME.WLD";
+
+// A file word as a save file: "-" is standard input (a file named "-" is
+// "./-"); any other word a POSIX path, ".WLD" appended when its last
+// component has no '.', found as typed or else ignoring case.
+SaveName saveNamed(FileAccess& files, const std::string& word) {
+    if (word == "-") return {"-", true};
+    return {files.locate(posixSaveName(word), NameRule::Posix), false};
 }
 
-std::optional<SaveImage> load(FileAccess& files, const std::string& path, std::ostream& err) {
-    std::optional<Loaded> loaded = loadWhole(files, path, err);
-    if (!loaded) return std::nullopt;
-    return loaded->image;
+// The backup beside a save file found on the disk.
+std::string backupOf(FileAccess& files, const std::string& saveFile) {
+    return files.locate(posixBackupName(saveFile), NameRule::Posix);
+}
+
+void unableToOpen(std::ostream& err, const std::string& name) {
+    err << "quelm: Unable to open " << escapeText(name) << "\n";
+}
+
+// Loads a save file; says on `err` when it cannot be read. `bytes` gets
+// the file's bytes as read.
+std::optional<SaveImage> load(FileAccess& files, const SaveName& name, std::ostream& err,
+                              std::vector<std::uint8_t>* bytes = nullptr) {
+    SaveImage image, pristine;
+    std::optional<std::vector<std::uint8_t>> got;
+    if (name.standardInput) {
+        // As long as a save file is read, so that its length and its
+        // record are the same as of the file.
+        std::vector<std::uint8_t> read(kLongestSaveFile + 1);
+        if (std::optional<std::size_t> length = files.readStandardInput(read.data(), read.size())) {
+            read.resize(*length);
+            image = imageOfBytes(read);
+            got = std::move(read);
+        }
+    } else {
+        got = loadSaveFile(files, name.file, image, pristine);
+    }
+    if (!got) {
+        if (name.standardInput)
+            err << "quelm: -: standard input could not be read\n";
+        else
+            unableToOpen(err, name.file);
+        return std::nullopt;
+    }
+    if (bytes != nullptr) *bytes = std::move(*got);
+    return image;
 }
 
 int usage(std::ostream& err, const char* line) {
     err << "quelm: usage: " << line << "\n";
     return kTextModeTrouble;
+}
+
+// The words after a mode's own: its modifiers (which come first), then the
+// file words. A lone "--" ends the modifiers and switches, so a later word
+// beginning with '-' is a file; before it, such a word is refused. "-"
+// alone is a file word, standard input.
+struct ModeWords {
+    std::vector<std::string> files;
+    bool dryRun = false;
+    bool json = false;
+};
+
+std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<const char*> modifiers,
+                                   const std::vector<std::string>& args, std::ostream& err) {
+    ModeWords words;
+    bool switchesEnded = false;
+    for (const std::string& word : args) {
+        if (!switchesEnded && word == "--") {
+            switchesEnded = true;
+            continue;
+        }
+        if (switchesEnded || word.size() < 2 || word[0] != '-') {
+            words.files.push_back(word);
+            continue;
+        }
+        const bool known = std::any_of(modifiers.begin(), modifiers.end(),
+                                       [&](const char* m) { return word == m; });
+        if (known && words.files.empty()) {
+            (word == "--dry-run" ? words.dryRun : words.json) = true;
+            continue;
+        }
+        if (known)
+            err << "quelm: " << mode << ": " << word << " comes right after " << mode
+                << ", before the files\n";
+        else
+            err << "quelm: " << mode << " has no switch " << escapeText(word)
+                << " (-- before a file name that begins with '-')\n";
+        return std::nullopt;
+    }
+    return words;
+}
+
+// A mode given no file word takes SAVEGAME.WLD: said when that fails, so
+// that a forgotten word is plain.
+void tookDefault(std::ostream& err, const char* mode, const std::string& file) {
+    err << "quelm: " << mode << " named no file, so it took " << escapeText(file)
+        << " as the save file\n";
 }
 
 using TextMode = int (*)(FileAccess&, const std::vector<std::string>&, std::ostream&,
@@ -60,100 +134,144 @@ int runTextMode(TextMode mode, const LongOptionCall& call) {
                  << escapeText(call.words[1]) << "\n";
         return kTextModeTrouble;
     }
-    std::vector<std::string> args;
-    bool switchesEnded = false;
-    for (std::size_t i = call.at + 1; i < call.words.size(); ++i) {
-        const std::string& word = call.words[i];
-        if (!switchesEnded && word == "--") {
-            switchesEnded = true;
-        } else if (!switchesEnded && word.size() > 1 && word[0] == '-') {
-            call.err << "quelm: " << name << " has no switch " << escapeText(word)
-                     << " (-- before a file name that begins with '-')\n";
-            return kTextModeTrouble;
-        } else {
-            args.push_back(word);
-        }
-    }
-    return mode(call.files, args, call.out, call.err);
+    return mode(call.files, std::vector<std::string>(call.words.begin() + 2, call.words.end()),
+                call.out, call.err);
 }
 
 }  // namespace
 
 int exportMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
-    if (args.size() > 1) return usage(err, "quelm --export [SAVE]");
-    std::optional<Loaded> loaded = loadWhole(files, pathsOf(args).savePath, err);
-    if (!loaded) return kTextModeTrouble;
+    std::optional<ModeWords> words = modeWords("--export", {}, args, err);
+    if (!words) return kTextModeTrouble;
+    if (words->files.size() > 1) return usage(err, "quelm --export [SAVE]");
+    const SaveName save = saveNamed(files, words->files.empty() ? kDefaultSave : words->files[0]);
+    std::vector<std::uint8_t> bytes;
+    std::optional<SaveImage> image = load(files, save, err, &bytes);
+    if (!image) {
+        if (words->files.empty()) tookDefault(err, "--export", save.file);
+        return kTextModeTrouble;
+    }
     // A file longer than a save keeps gets no record: it cannot be saved.
     std::optional<SourceRecord> source;
-    if (loaded->bytes.size() <= kLongestSaveFile) source = sourceOf(loaded->bytes);
-    out << exportDocument(loaded->image, source);
+    if (bytes.size() <= kLongestSaveFile) source = sourceOf(bytes);
+    out << exportDocument(*image, source);
     return 0;
 }
 
 int importMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
-    if (args.empty() || args.size() > 2) return usage(err, "quelm --import JSON [SAVE]");
-    const std::string& jsonPath = args[0];
-    const std::string docName = escapeText(jsonPath);
+    constexpr const char* kUsage = "quelm --import [--dry-run] JSON [SAVE]";
+    std::optional<ModeWords> words = modeWords("--import", {"--dry-run"}, args, err);
+    if (!words) return kTextModeTrouble;
+    if (words->files.empty() || words->files.size() > 2) return usage(err, kUsage);
+    const std::string& docWord = words->files[0];
+    if (words->files.size() == 2 && words->files[1] == "-")
+        return usage(err,
+                     "quelm --import [--dry-run] JSON [SAVE]: the save file is written, so "
+                     "it cannot be standard input");
+    const SaveName save =
+        saveNamed(files, words->files.size() == 2 ? words->files[1] : kDefaultSave);
+    // With one word, it is the document: said when that fails, as the user
+    // may have meant the save file.
+    auto sayWhichIsWhich = [&] {
+        if (words->files.size() == 1)
+            err << "quelm: --import took " << escapeText(docWord) << " as the JSON document and "
+                << escapeText(save.file) << " as the save file (usage: " << kUsage << ")\n";
+    };
     std::vector<std::uint8_t> text(kMaxDocument + 1);
-    std::optional<std::size_t> length = files.readDocument(jsonPath, text.data(), text.size());
+    std::string docName = docWord;
+    std::optional<std::size_t> length;
+    if (docWord == "-") {
+        length = files.readStandardInput(text.data(), text.size());
+    } else {
+        docName = files.locate(docWord, NameRule::Posix);
+        length = files.readDocument(docName, text.data(), text.size());
+    }
     if (!length) {
-        err << "quelm: Unable to open " << docName << "\n";
+        unableToOpen(err, docName);
+        sayWhichIsWhich();
         return kTextModeTrouble;
     }
     if (*length > kMaxDocument) {
-        err << "quelm: " << docName << ": longer than any save document\n";
+        err << "quelm: " << escapeText(docName) << ": longer than any save document\n";
         return kTextModeTrouble;
     }
-    const SavePaths paths = pathsOf(std::vector<std::string>(args.begin() + 1, args.end()));
-    SaveImage asRead, pristine;
-    std::optional<std::vector<std::uint8_t>> saveBytes =
-        loadSaveFile(files, paths.savePath, asRead, pristine);
-    if (!saveBytes) {
-        err << "quelm: Unable to open " << escapeText(paths.savePath) << "\n";
+    std::vector<std::uint8_t> saveBytes;
+    std::optional<SaveImage> asRead = load(files, save, err, &saveBytes);
+    if (!asRead) {
+        sayWhichIsWhich();
         return kTextModeTrouble;
     }
+    const ImportFiles names{docName, save.file, backupOf(files, save.file)};
     return importDocument(
-        files, {jsonPath, paths.savePath, paths.backupPath},
-        std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)), asRead,
-        *saveBytes, out, err);
+        files, names,
+        std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)), *asRead,
+        saveBytes, words->dryRun, out, err);
 }
 
 int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
               std::ostream& err) {
-    if (args.size() > 1) return usage(err, "quelm --check [SAVE]");
-    std::optional<Loaded> loaded = loadWhole(files, pathsOf(args).savePath, err);
-    if (!loaded) return kTextModeTrouble;
-    std::vector<std::string> found;
-    std::string length = lengthFinding(loaded->bytes.size(), kLongestSaveFile);
-    if (!length.empty()) found.push_back(std::move(length));
-    for (std::string& line : checkImage(loaded->image, kShownFields))
-        found.push_back(std::move(line));
-    for (const std::string& line : found) out << line << "\n";
-    return found.empty() ? 0 : 1;
+    std::optional<ModeWords> words = modeWords("--check", {}, args, err);
+    if (!words) return kTextModeTrouble;
+    const bool named = !words->files.empty();
+    if (!named) words->files.push_back(kDefaultSave);
+    if (std::count(words->files.begin(), words->files.end(), "-") > 1)
+        return usage(err, "quelm --check [SAVE...]: standard input, -, only once");
+    // With more than one file each line begins with the file's name, as
+    // grep's do.
+    const bool prefixed = words->files.size() > 1;
+    bool found = false, trouble = false;
+    for (const std::string& word : words->files) {
+        const SaveName save = saveNamed(files, word);
+        std::vector<std::uint8_t> bytes;
+        std::optional<SaveImage> image = load(files, save, err, &bytes);
+        if (!image) {
+            if (!named) tookDefault(err, "--check", save.file);
+            trouble = true;
+            continue;
+        }
+        // A file of another length than a save's: its first finding.
+        std::vector<std::string> lines;
+        if (std::string length = lengthFinding(bytes.size(), kLongestSaveFile); !length.empty())
+            lines.push_back(std::move(length));
+        for (std::string& line : checkImage(*image, kShownFields)) lines.push_back(std::move(line));
+        const std::string prefix = prefixed ? escapeText(save.file) + ": " : std::string();
+        for (const std::string& line : lines) out << prefix << line << "\n";
+        found = found || !lines.empty();
+    }
+    return trouble ? kTextModeTrouble : found ? 1 : 0;
 }
 
 int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
-    if (args.size() > 2) return usage(err, "quelm --diff [SAVE] | quelm --diff A B");
+    std::optional<ModeWords> words = modeWords("--diff", {}, args, err);
+    if (!words) return kTextModeTrouble;
+    const std::vector<std::string>& named = words->files;
+    if (named.size() > 2) return usage(err, "quelm --diff [SAVE] | quelm --diff A B");
+    if (named.size() == 2 && named[0] == "-" && named[1] == "-")
+        return usage(err, "quelm --diff A B: standard input, -, only once");
     // With one file or none: its backup (the older) against the save.
-    std::string first, second;
-    if (args.size() < 2) {
-        const SavePaths paths = pathsOf(args);
-        first = paths.backupPath;
-        second = paths.savePath;
+    SaveName first, second;
+    if (named.size() < 2) {
+        second = saveNamed(files, named.empty() ? kDefaultSave : named[0]);
+        if (second.standardInput)
+            return usage(err,
+                         "quelm --diff [SAVE]: standard input has no backup; "
+                         "quelm --diff A - compares it with A");
+        first = {backupOf(files, second.file), false};
     } else {
-        first = savePathsFor(args[0]).savePath;
-        second = savePathsFor(args[1]).savePath;
+        first = saveNamed(files, named[0]);
+        second = saveNamed(files, named[1]);
     }
     std::optional<SaveImage> a = load(files, first, err);
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
-    if (!a && args.size() < 2)
-        err << "quelm: " << escapeText(first) << " is the backup of " << escapeText(second)
-            << ", written when the editor saves\n";
+    if (!a && named.size() < 2)
+        err << "quelm: " << escapeText(first.file) << " is the backup of "
+            << escapeText(second.file) << ", written when the editor saves\n";
     std::optional<SaveImage> b = load(files, second, err);
+    if (!b && named.empty()) tookDefault(err, "--diff", second.file);
     if (!a || !b) return kTextModeTrouble;
     std::vector<std::string> lines = differences(*a, *b);
     for (const std::string& line : lines) out << line << "\n";

@@ -77,8 +77,9 @@ class FileAccess {
     // The name under which the disk holds the file that `name` names, by
     // `rule`: components that do not exist as given are matched without
     // regard to case. A name with nothing to match is kept as given. The
-    // caller locates a name once and hands the result to the reads and the
-    // save, and names the file by it in messages.
+    // reads and the save take a name as the disk holds it, so the caller
+    // locates a name once, hands the result to them, and names the file by
+    // it in messages.
     virtual std::string locate(const std::string& name, NameRule rule) {
         (void)rule;
         return name;

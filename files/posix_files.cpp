@@ -757,7 +757,7 @@ bool isLeftoverTempName(const std::string& entry, const std::string& target, std
 std::optional<std::size_t> PosixFileAccess::readFile(const std::string& path, std::uint8_t* into,
                                                      std::size_t capacity) {
     struct stat st;
-    int fd = openRegular(resolveDosPath(path), O_RDONLY, st);
+    int fd = openRegular(path, O_RDONLY, st);
     if (fd < 0) return std::nullopt;
     // A read error part-way would pass a damaged copy off as a short file.
     std::optional<std::size_t> have = readFrom(fd, into, capacity);
@@ -767,7 +767,7 @@ std::optional<std::size_t> PosixFileAccess::readFile(const std::string& path, st
 
 std::optional<std::size_t> PosixFileAccess::readDocument(const std::string& path,
                                                          std::uint8_t* into, std::size_t capacity) {
-    int fd = ::open(resolveDosPath(path).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<std::size_t> have = readFrom(fd, into, capacity, ReadAt::Stream);
     ::close(fd);
@@ -788,8 +788,8 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
         return report;
     };
 
-    const std::string savePath = resolveDosPath(request.savePath);
-    const std::string backupPath = resolveDosPath(request.backupPath);
+    const std::string savePath = request.savePath;
+    const std::string backupPath = request.backupPath;
     Target save(request.savePath, savePath);
     SaveLock lock;
     report.reason = lock.take(save, hold, fails(FileStep::Lock, savePath));

@@ -22,16 +22,14 @@ enum class FileStep {
     SyncFolder,  // making that durable; the target is then already replaced
 };
 
-// Paths as the editor names them (DOS style, upper case) mapped onto a POSIX
-// file system. A save walks each path once, name by name on descriptors,
-// following a link only as the kernel's rule for links in shared folders
-// lets this user; it writes only where opening the file for writing would
-// be allowed, never over a mount point or another user's file in a sticky
-// folder, and only through the folder descriptors its walk ended on, so
-// that nothing another user does to the names meanwhile can send the data
-// elsewhere. Each file is replaced through a synced temporary file renamed
-// into place, so that a failure or a crash at any step leaves the old file
-// whole, and the backup is owned like the save file.
+// Files of a POSIX file system, named as locate found them (DOS names and
+// POSIX paths matched onto the disk without regard to case). A save walks each path once, name by
+// name on descriptors, following a link only as the kernel's rule for links in shared folders lets
+// this user; it writes only where opening the file for writing would be allowed, never over a mount
+// point or another user's file in a sticky folder, and only through the folder descriptors its walk
+// ended on, so that nothing another user does to the names meanwhile can send the data elsewhere.
+// Each file is replaced through a synced temporary file renamed into place, so that a failure or a
+// crash at any step leaves the old file whole, and the backup is owned like the save file.
 class PosixFileAccess : public FileAccess {
   public:
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,

@@ -72,11 +72,12 @@ TEST(PosixFileAccess, ReadsAtMostCapacityOfRegularFilesOnly) {
     fs::create_symlink("/dev/zero", dir / "device.wld");
     PosixFileAccess files;
     std::uint8_t into[4] = {};
-    EXPECT_EQ(files.readFile((dir / "A.WLD").string(), into, 4), 4u);
+    // Names as the disk holds them: the caller has located them.
+    EXPECT_EQ(files.readFile((dir / "a.wld").string(), into, 4), 4u);
     EXPECT_EQ(into[3], 7);
     EXPECT_EQ(files.readFile((dir / "link.wld").string(), into, 4), 4u) << "links are followed";
     // A FIFO would block the open, a device gives what it likes: neither is a save file.
-    for (const char* name : {"missing", "folder.wld", "fifo.wld", "device.wld"})
+    for (const char* name : {"missing", "A.WLD", "folder.wld", "fifo.wld", "device.wld"})
         EXPECT_EQ(files.readFile((dir / name).string(), into, 4), std::nullopt) << name;
 }
 

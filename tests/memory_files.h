@@ -51,6 +51,19 @@ class MemoryFiles : public FileAccess {
         std::copy_n(standardInput->begin(), n, into);
         return n;
     }
+    // A name not held as given matches a held one without regard to case
+    // (the whole path, the first in order), as the real layer matches.
+    std::string locate(const std::string& name, NameRule) override {
+        if (files.count(name) != 0) return name;
+        auto lower = [](std::string text) {
+            for (char& c : text)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            return text;
+        };
+        for (const auto& [held, data] : files)
+            if (lower(held) == lower(name)) return held;
+        return name;
+    }
     // The save file, when it no longer reads as it did at the load, comes
     // back as changed on disk; otherwise both files are written, backup first.
     SaveReport saveFiles(const SaveRequest& request) override {

@@ -11,6 +11,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixture::runQuelm;
 
 // A folder holding the demo save under a lower-case name, as a user's disk may.
@@ -40,7 +41,9 @@ TEST(TextModesRun, ExportPrintsTheWholeFileAndWritesNothing) {
     fixture::ProgramRun missing = runQuelm(folder.dir.path().string(), {"--export"}, "");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.output, "");
-    EXPECT_EQ(missing.errors, "quelm: Unable to open SAVEGAME.WLD\n");
+    EXPECT_EQ(missing.errors,
+              "quelm: Unable to open SAVEGAME.WLD\n"
+              "quelm: --export named no file, so it took SAVEGAME.WLD as the save file\n");
 }
 
 TEST(TextModesRun, ImportSavesAsEscDoesAndAnUnchangedDocumentWritesNothing) {
@@ -51,13 +54,14 @@ TEST(TextModesRun, ImportSavesAsEscDoesAndAnUnchangedDocumentWritesNothing) {
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.output,
               "game 0 pilots[6].kills: 1 -> 30\n"
-              "DEMO.WLD: saved; the file as read is in DEMO.WBK\n");
+              "demo.wld: saved; the file as read is in demo.wbk\n");
     SaveImage expected = folder.demo;
     expected.slot(0).set(Pilot::of(6, Pilot::kills), 30);
     EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected));
-    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(folder.demo));
+    // The backup follows the case of the file found.
+    EXPECT_EQ(folder.read("demo.wbk"), fixture::bytesOf(folder.demo));
     EXPECT_EQ(folder.dir.entries(),
-              (std::vector<std::string>{"DEMO.WBK", "demo.wld", "patch.json"}));
+              (std::vector<std::string>{"demo.wbk", "demo.wld", "patch.json"}));
 
     // The backup against the save: that one edit.
     fixture::ProgramRun diff = runQuelm(at, {"--diff", "demo"}, "");
@@ -65,11 +69,11 @@ TEST(TextModesRun, ImportSavesAsEscDoesAndAnUnchangedDocumentWritesNothing) {
     EXPECT_EQ(diff.output, "game 0 pilots[6].kills: 1 -> 30\n");
 
     // Again: nothing left to change, so neither file is touched.
-    fixture::writeImage(folder.dir / "DEMO.WBK", fixture::patternImage());
+    fixture::writeImage(folder.dir / "demo.wbk", fixture::patternImage());
     fixture::ProgramRun again = runQuelm(at, {"--import", "patch.json", "demo"}, "");
     EXPECT_EQ(again.status, 0) << again.errors;
-    EXPECT_EQ(again.output, "DEMO.WLD: no change; nothing written\n");
-    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(fixture::patternImage()));
+    EXPECT_EQ(again.output, "demo.wld: no change; nothing written\n");
+    EXPECT_EQ(folder.read("demo.wbk"), fixture::bytesOf(fixture::patternImage()));
 
     // A refused document: status 2, the place named, both files as they were.
     folder.write("bad.json", R"({"games": [{"slot": 0, "gameName": "gone"}]})");
@@ -80,7 +84,7 @@ TEST(TextModesRun, ImportSavesAsEscDoesAndAnUnchangedDocumentWritesNothing) {
               "quelm: bad.json: /games/0/gameName, game 0 gameName: begins with 'g', which "
               "marks an empty slot\nquelm: nothing written\n");
     EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected));
-    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(fixture::patternImage()));
+    EXPECT_EQ(folder.read("demo.wbk"), fixture::bytesOf(fixture::patternImage()));
 }
 
 TEST(TextModesRun, DiffAfterAnEditSavedWithEscListsThatEdit) {
@@ -118,7 +122,7 @@ TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
         std::string errors;
     };
     const Case cases[] = {
-        {{"--check", "nothere"}, "quelm: Unable to open NOTHERE.WLD\n"},
+        {{"--check", "nothere"}, "quelm: Unable to open nothere.WLD\n"},
         {{"demo", "--check"}, "quelm: --check takes its files after it, not demo\n"},
         {{"--export", "-x"},
          "quelm: --export has no switch -x (-- before a file name that begins with '-')\n"},
@@ -156,7 +160,7 @@ TEST(TextModesRun, AStaleExportIsRefusedAndLabelsFollowTheirValues) {
         fixture::ProgramRun run = runQuelm(at, {"--import", "edited.json", "demo"}, "");
         EXPECT_EQ(run.status, 2) << game;
         EXPECT_EQ(run.output, "") << game;
-        EXPECT_NE(run.errors.find("quelm: DEMO.WLD changed since edited.json was exported from "
+        EXPECT_NE(run.errors.find("quelm: demo.wld changed since edited.json was exported from "
                                   "it: the export's \"source\" says 6624 bytes, SHA-256 "),
                   std::string::npos)
             << run.errors;
@@ -185,13 +189,13 @@ TEST(TextModesRun, AStaleExportIsRefusedAndLabelsFollowTheirValues) {
               "game 0 pilots[0].rank: 2 -> 4\n"
               "game 0 pilots[1].rank: 1 -> 3\n"
               "game 0 pilots[2].rank: 1 -> 0\n"
-              "DEMO.WLD: saved; the file as read is in DEMO.WBK\n");
+              "demo.wld: saved; the file as read is in demo.wbk\n");
     SaveImage expected = byTheGame;
     expected.slot(0).set(Pilot::of(0, Pilot::rank), 4);
     expected.slot(0).set(Pilot::of(1, Pilot::rank), 3);
     expected.slot(0).set(Pilot::of(2, Pilot::rank), 0);
     EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected));
-    EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(byTheGame));
+    EXPECT_EQ(folder.read("demo.wbk"), fixture::bytesOf(byTheGame));
 }
 
 // True when `text` holds a byte that a terminal acts on: ESC, BEL, or the
@@ -207,7 +211,6 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
     // Sets the window title, rings, clears the screen.
     const std::string evil = "\x1b]2;owned\x07\x1b[2J";
     const std::string shownEvil = R"(\033]2;owned\007\033[2J)";
-    const std::string shownUpper = R"(\033]2;OWNED\007\033[2J)";
     fixture::writeImage(folder.dir / ("x" + evil + ".wld"), folder.demo);
     folder.write("keys.json", R"({"games": [{"slot": 0, "\u001b]2;owned\u0007\u001b[2J": 1, )"
                               "\"\xc2\x9b"
@@ -222,13 +225,13 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
         std::string output, errors;
     };
     const Case cases[] = {
-        {{"--check", evil}, 2, "", "quelm: Unable to open " + shownUpper + ".WLD\n"},
+        {{"--check", evil}, 2, "", "quelm: Unable to open " + shownEvil + ".WLD\n"},
         {{"--diff", evil},
          2,
          "",
-         "quelm: Unable to open " + shownUpper + ".WBK\nquelm: " + shownUpper +
-             ".WBK is the backup of " + shownUpper + ".WLD, written when the editor saves\n" +
-             "quelm: Unable to open " + shownUpper + ".WLD\n"},
+         "quelm: Unable to open " + shownEvil + ".WBK\nquelm: " + shownEvil +
+             ".WBK is the backup of " + shownEvil + ".WLD, written when the editor saves\n" +
+             "quelm: Unable to open " + shownEvil + ".WLD\n"},
         {{"--import", evil, "demo"}, 2, "", "quelm: Unable to open " + shownEvil + "\n"},
         {{evil, "--export"},
          2,
@@ -258,8 +261,8 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
          "\\033, which JSON writes as \\u001b\nquelm: nothing written\n"},
         {{"--import", "patch.json", "x" + evil},
          0,
-         "game 0 pilots[6].kills: 1 -> 30\nX" + shownUpper +
-             ".WLD: saved; the file as read is in X" + shownUpper + ".WBK\n",
+         "game 0 pilots[6].kills: 1 -> 30\nx" + shownEvil +
+             ".wld: saved; the file as read is in x" + shownEvil + ".wbk\n",
          ""},
     };
     for (const Case& c : cases) {
@@ -298,20 +301,20 @@ TEST(TextModesRun, AnImportWhoseOutputCannotBeWrittenSaysOnStandardErrorWhatItDi
             fixture::runQuelmWith(at, {"--import", "patch.json", "demo"}, "", output);
         EXPECT_EQ(run.status, 2) << label;
         EXPECT_EQ(run.errors,
-                  "quelm: DEMO.WLD: saved; the file as read is in DEMO.WBK\n"
+                  "quelm: demo.wld: saved; the file as read is in demo.wbk\n"
                   "quelm: --import: the output could not be written\n")
             << label;
         SaveImage expected = folder.demo;
         expected.slot(0).set(Pilot::of(6, Pilot::kills), 30);
         EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(expected)) << label;
-        EXPECT_EQ(folder.read("DEMO.WBK"), fixture::bytesOf(folder.demo)) << label;
+        EXPECT_EQ(folder.read("demo.wbk"), fixture::bytesOf(folder.demo)) << label;
 
         // Again: nothing to change, and standard error says that too.
         fixture::ProgramRun again =
             fixture::runQuelmWith(at, {"--import", "patch.json", "demo"}, "", output);
         EXPECT_EQ(again.status, 2) << label;
         EXPECT_EQ(again.errors,
-                  "quelm: DEMO.WLD: no change; nothing written\n"
+                  "quelm: demo.wld: no change; nothing written\n"
                   "quelm: --import: the output could not be written\n")
             << label;
     }
@@ -348,6 +351,129 @@ TEST(TextModesRun, ADocumentThatIsNotQuiteJsonIsRefusedAndNothingWritten) {
         EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "doc.json"}))
             << c.label;
     }
+}
+
+// A script's view: many files in folders with a '.' in their names, a
+// file word "-" for standard input, a dry run.
+TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    const fs::path saves = folder.dir / "saves.d";
+    fs::create_directories(saves / ".a");
+    fs::create_directories(saves / "B");
+    fixture::writeImage(saves / ".a/SAVEGAME.WLD", folder.demo);
+    SaveImage damaged = folder.demo;
+    damaged.slot(1).set(Pilot::of(2, Pilot::rank), 9);
+    fixture::writeImage(saves / "B/game.v2.wld", damaged);
+    fixture::writeImage(folder.dir / "back\\slash.wld", damaged);
+    fixture::writeImage(folder.dir / "-.wld", damaged);
+    const std::vector<std::uint8_t> demoBytes = fixture::bytesOf(folder.demo);
+    const std::string demoText(demoBytes.begin(), demoBytes.end());
+    const std::vector<std::uint8_t> damagedBytes = fixture::bytesOf(damaged);
+    const std::string damagedText(damagedBytes.begin(), damagedBytes.end());
+    const std::string rank =
+        "game 1 pilots[2].rank: 9: outside its table (0 to 5); the screens "
+        "show ????\n";
+    folder.write("patch.json", R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})");
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string output, errors;
+    };
+    const Case cases[] = {
+        {"two files, one found damaged",
+         {"--check", "saves.d/.A/savegame", "./saves.d/b/GAME.V2.WLD"},
+         "",
+         1,
+         "./saves.d/B/game.v2.wld: " + rank,
+         ""},
+        {"two clean files", {"--check", "demo", "saves.d/.a/savegame"}, "", 0, "", ""},
+        {"one missing: reported, the others still checked",
+         {"--check", "nothere", "saves.d/b/game.v2.wld", "demo"},
+         "",
+         2,
+         "saves.d/B/game.v2.wld: " + rank,
+         "quelm: Unable to open nothere.WLD\n"},
+        {"a backslash is a character", {"--check", "back\\slash"}, "", 1, rank, ""},
+        {"standard input", {"--check", "-"}, damagedText, 1, rank, ""},
+        {"standard input among others", {"--check", "demo", "-"}, damagedText, 1, "-: " + rank, ""},
+        {"a save file named - (with .WLD)", {"--check", "./-"}, "", 1, rank, ""},
+        {"- after -- is still standard input", {"--check", "--", "-"}, damagedText, 1, rank, ""},
+        {"diff against standard input",
+         {"--diff", "demo", "-"},
+         damagedText,
+         1,
+         "game 1 pilots[2].rank: 2 -> 9\n",
+         ""},
+        {"standard input has no backup",
+         {"--diff", "-"},
+         demoText,
+         2,
+         "",
+         "quelm: usage: quelm --diff [SAVE]: standard input has no backup; quelm --diff "
+         "A - compares it with A\n"},
+        {"a save from standard input is never written",
+         {"--import", "patch.json", "-"},
+         demoText,
+         2,
+         "",
+         "quelm: usage: quelm --import [--dry-run] JSON [SAVE]: the save file is written, so it "
+         "cannot be standard input\n"},
+        {"a dry run lists and writes nothing",
+         {"--import", "--dry-run", "patch.json", "demo"},
+         "",
+         1,
+         "game 0 pilots[6].kills: 1 -> 30\ndemo.wld: would change as listed; nothing written (dry "
+         "run)\n",
+         ""},
+        {"a dry run of a document from standard input",
+         {"--import", "--dry-run", "-", "demo"},
+         R"({"games": [{"slot": 0, "victory": 120}]})",
+         0,
+         "demo.wld: no change; nothing written\n",
+         ""},
+        {"a dry run of a bad document",
+         {"--import", "--dry-run", "-", "demo"},
+         R"({"games": [{"slot": 9}]})",
+         2,
+         "",
+         "quelm: -: /games/0/slot, a game: slot 9 is not 0 to 7\nquelm: nothing written\n"},
+        {"the modifier after a file word",
+         {"--import", "patch.json", "--dry-run", "demo"},
+         "",
+         2,
+         "",
+         "quelm: --import: --dry-run comes right after --import, before the files\n"},
+        {"the document forgotten",
+         {"--import", "demo"},
+         "",
+         2,
+         "",
+         "quelm: Unable to open demo\nquelm: --import took demo as the JSON document and "
+         "SAVEGAME.WLD as the save file (usage: quelm --import [--dry-run] JSON [SAVE])\n"},
+    };
+    for (const Case& c : cases) {
+        fixture::ProgramRun run = runQuelm(at, c.args, c.input);
+        EXPECT_EQ(run.status, c.status) << c.label << "\n" << run.errors;
+        EXPECT_EQ(run.output, c.output) << c.label;
+        EXPECT_EQ(run.errors, c.errors) << c.label;
+        // Nothing here writes: no backup appeared, no save changed.
+        EXPECT_EQ(folder.read("demo.wld"), demoBytes) << c.label;
+        EXPECT_EQ(folder.dir.entries(),
+                  (std::vector<std::string>{"-.wld", "back\\slash.wld", "demo.wld", "patch.json",
+                                            "saves.d"}))
+            << c.label;
+    }
+
+    // A real import: the last line says it saved.
+    fixture::ProgramRun saved =
+        runQuelm(at, {"--import", "-", "demo"}, R"({"games": [{"slot": 0, "victory": 2}]})");
+    EXPECT_EQ(saved.status, 0) << saved.errors;
+    EXPECT_EQ(saved.output,
+              "game 0 victory: 120 -> 2\ndemo.wld: saved; the file as read is in demo.wbk\n");
 }
 
 }  // namespace

@@ -436,13 +436,17 @@ TEST(TextModes, ImportTroubleWithItsFiles) {
     files.files["patch.json"] = bytesOfText(R"({"games": [{"slot": 0, "victory": 1}]})");
     ModeRun noPatch = runMode(importMode, files, {"nothere.json"});
     EXPECT_EQ(noPatch.status, 2);
-    EXPECT_EQ(noPatch.err, "quelm: Unable to open nothere.json\n");
+    // One word is the document; the save file is then SAVEGAME.WLD.
+    EXPECT_EQ(noPatch.err,
+              "quelm: Unable to open nothere.json\n"
+              "quelm: --import took nothere.json as the JSON document and SAVEGAME.WLD as the "
+              "save file (usage: quelm --import [--dry-run] JSON [SAVE])\n");
     ModeRun noSave = runMode(importMode, files, {"patch.json", "other"});
     EXPECT_EQ(noSave.status, 2);
-    EXPECT_EQ(noSave.err, "quelm: Unable to open OTHER.WLD\n");
+    EXPECT_EQ(noSave.err, "quelm: Unable to open other.WLD\n");
     ModeRun noArgument = runMode(importMode, files, {});
     EXPECT_EQ(noArgument.status, 2);
-    EXPECT_EQ(noArgument.err, "quelm: usage: quelm --import JSON [SAVE]\n");
+    EXPECT_EQ(noArgument.err, "quelm: usage: quelm --import [--dry-run] JSON [SAVE]\n");
     EXPECT_TRUE(files.writes.empty());
 
     // A save that is refused: status 2, and what each file holds.
@@ -730,7 +734,7 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
     MemoryFiles none;
     ModeRun missing = runMode(checkMode, none, {"save1"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "quelm: Unable to open SAVE1.WLD\n");
+    EXPECT_EQ(missing.err, "quelm: Unable to open save1.WLD\n");
 }
 
 TEST(TextModes, DiffAfterAnEditSavedWithEscListsExactlyThatEdit) {
@@ -755,13 +759,13 @@ TEST(TextModes, DiffAfterAnEditSavedWithEscListsExactlyThatEdit) {
     ModeRun missing = runMode(diffMode, files, {"other"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err,
-              "quelm: Unable to open OTHER.WBK\n"
-              "quelm: OTHER.WBK is the backup of OTHER.WLD, written when the editor saves\n"
-              "quelm: Unable to open OTHER.WLD\n");
+              "quelm: Unable to open other.WBK\n"
+              "quelm: other.WBK is the backup of other.WLD, written when the editor saves\n"
+              "quelm: Unable to open other.WLD\n");
     // Two files named: neither is taken for a backup.
     ModeRun named = runMode(diffMode, files, {"savegame", "other.wbk"});
     EXPECT_EQ(named.status, 2);
-    EXPECT_EQ(named.err, "quelm: Unable to open OTHER.WBK\n");
+    EXPECT_EQ(named.err, "quelm: Unable to open other.wbk\n");
 }
 
 TEST(TextModes, DiffNamesFieldsTextsAndReservedBytes) {

@@ -471,7 +471,7 @@ PatchResult applyPatch(const SaveImage& image, const std::string& document) {
 }
 
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
-                   const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead,
+                   const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead, bool dryRun,
                    std::ostream& out, std::ostream& err) {
     const std::string docName = escapeText(names.document);
     const std::string save = escapeText(names.save), backup = escapeText(names.backup);
@@ -512,6 +512,10 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
     }
     if (patch.patched == asRead)
         return lastLine(save + ": no change; nothing written", out, err, 0);
+    if (dryRun) {
+        for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
+        return lastLine(save + ": would change as listed; nothing written (dry run)", out, err, 1);
+    }
     // As ESC saves: the file as read to the backup, then the edited data,
     // provided nobody wrote the file since it was read here.
     SaveReport report =

@@ -49,7 +49,9 @@ struct ImportFiles {
 // differences and the outcome to `out`, the patch's errors, a failed save's
 // notes and a note on a file of another length than 6624 to `err`. Returns 0
 // (saved, or nothing to change), kTextModeTrouble, or 128 + a signal held off
-// during the save.
+// during the save. A dry run writes nothing: it lists the differences the
+// import would make and returns 0 when there are none, 1 when there are, as
+// diff does.
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
-                   const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead,
+                   const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead, bool dryRun,
                    std::ostream& out, std::ostream& err);
