@@ -33,11 +33,11 @@ constexpr LongOption LongOptionTable[] = {
      "--dry-run lists the changes and writes nothing,\n"
      "exit status 1 when there are any"},
     {"--check", checkOption,
-     "[SAVE...]\tlist the values the screens cannot show or the\n"
+     "[--json] [SAVE...]\tlist the values the screens cannot show or the\n"
      "edits would not make; exit status 1 when any; with\n"
      "several files each line begins with the file's name"},
     {"--diff", diffOption,
-     "[A [B]]\tlist the fields in which save A differs from B;\n"
+     "[--json] [A [B]]\tlist the fields in which save A differs from B;\n"
      "with one save, its backup against it; exit status 1\n"
      "when they differ"},
 };
@@ -92,10 +92,13 @@ constexpr std::string_view kRest =
     "\n"
     "In the modes a file name is a POSIX path (.WLD appended when its last part\n"
     "has no '.'; found as typed, else without regard to case), and - is standard\n"
-    "input (never for a save that is written). For example:\n"
+    "input (never for a save that is written). --json prints one JSON object\n"
+    "per file (per pair for --diff) and line, each finding with its JSON Pointer\n"
+    "into the --export document. For example:\n"
     "  for f in saves/*/SAVEGAME.WLD; do\n"
     "      quelm --export \"$f\" | jq -r .games[0].gameName; done\n"
-    "  quelm --check saves/*/SAVEGAME.WLD\n"
+    "  quelm --check --json saves/*/SAVEGAME.WLD |\n"
+    "      jq -r 'select(.findings != []) | .file'\n"
     "  quelm --import --dry-run patch.json game1 || echo 'would change, or trouble'\n"
     "\n"
     "The manual: man quelm (doc/quelm.1 in the source tree).\n";

@@ -13,6 +13,7 @@
 #include "textmodes/diff.h"
 #include "textmodes/export.h"
 #include "textmodes/import.h"
+#include "textmodes/json_results.h"
 #include "textmodes/source_record.h"
 
 namespace {
@@ -212,12 +213,12 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
 
 int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
               std::ostream& err) {
-    std::optional<ModeWords> words = modeWords("--check", {}, args, err);
+    std::optional<ModeWords> words = modeWords("--check", {"--json"}, args, err);
     if (!words) return kTextModeTrouble;
     const bool named = !words->files.empty();
     if (!named) words->files.push_back(kDefaultSave);
     if (std::count(words->files.begin(), words->files.end(), "-") > 1)
-        return usage(err, "quelm --check [SAVE...]: standard input, -, only once");
+        return usage(err, "quelm --check [--json] [SAVE...]: standard input, -, only once");
     // With more than one file each line begins with the file's name, as
     // grep's do.
     const bool prefixed = words->files.size() > 1;
@@ -228,36 +229,42 @@ int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostr
         std::optional<SaveImage> image = load(files, save, err, &bytes);
         if (!image) {
             if (!named) tookDefault(err, "--check", save.file);
+            if (words->json) out << troubleJsonLine(save.file, "unable to open") << "\n";
             trouble = true;
             continue;
         }
         // A file of another length than a save's: its first finding.
-        std::vector<std::string> lines;
-        if (std::string length = lengthFinding(bytes.size(), kLongestSaveFile); !length.empty())
-            lines.push_back(std::move(length));
-        for (std::string& line : checkImage(*image, kShownFields)) lines.push_back(std::move(line));
+        const std::string length = lengthFinding(bytes.size(), kLongestSaveFile);
+        const std::vector<Finding> findings = checkFindings(*image, kShownFields);
+        found = found || !length.empty() || !findings.empty();
+        if (words->json) {
+            out << checkJsonLine(save.file, bytes.size(), length, *image, findings) << "\n";
+            continue;
+        }
         const std::string prefix = prefixed ? escapeText(save.file) + ": " : std::string();
-        for (const std::string& line : lines) out << prefix << line << "\n";
-        found = found || !lines.empty();
+        if (!length.empty()) out << prefix << length << "\n";
+        for (const std::string& line : findingLines(*image, findings))
+            out << prefix << line << "\n";
     }
     return trouble ? kTextModeTrouble : found ? 1 : 0;
 }
 
 int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
-    std::optional<ModeWords> words = modeWords("--diff", {}, args, err);
+    std::optional<ModeWords> words = modeWords("--diff", {"--json"}, args, err);
     if (!words) return kTextModeTrouble;
     const std::vector<std::string>& named = words->files;
-    if (named.size() > 2) return usage(err, "quelm --diff [SAVE] | quelm --diff A B");
+    if (named.size() > 2)
+        return usage(err, "quelm --diff [--json] [SAVE] | quelm --diff [--json] A B");
     if (named.size() == 2 && named[0] == "-" && named[1] == "-")
-        return usage(err, "quelm --diff A B: standard input, -, only once");
+        return usage(err, "quelm --diff [--json] A B: standard input, -, only once");
     // With one file or none: its backup (the older) against the save.
     SaveName first, second;
     if (named.size() < 2) {
         second = saveNamed(files, named.empty() ? kDefaultSave : named[0]);
         if (second.standardInput)
             return usage(err,
-                         "quelm --diff [SAVE]: standard input has no backup; "
+                         "quelm --diff [--json] [SAVE]: standard input has no backup; "
                          "quelm --diff A - compares it with A");
         first = {backupOf(files, second.file), false};
     } else {
@@ -273,9 +280,13 @@ int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostre
     std::optional<SaveImage> b = load(files, second, err);
     if (!b && named.empty()) tookDefault(err, "--diff", second.file);
     if (!a || !b) return kTextModeTrouble;
-    std::vector<std::string> lines = differences(*a, *b);
-    for (const std::string& line : lines) out << line << "\n";
-    return lines.empty() ? 0 : 1;
+    const std::vector<Difference> found = differencesOf(*a, *b);
+    if (words->json) {
+        out << diffJsonLine(first.file, second.file, *a, *b, found) << "\n";
+    } else {
+        for (const std::string& line : differences(*a, *b)) out << line << "\n";
+    }
+    return found.empty() ? 0 : 1;
 }
 
 int exportOption(const LongOptionCall& call) {

@@ -2,11 +2,14 @@
 // prints and returns, and which files it leaves as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "key_input.h"
 #include "run_quelm.h"
 #include "save_builder.h"
+#include "savedata/field_catalogue.h"
 #include "tools/demo_save.h"
 
 namespace {
@@ -126,7 +129,8 @@ TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
         {{"demo", "--check"}, "quelm: --check takes its files after it, not demo\n"},
         {{"--export", "-x"},
          "quelm: --export has no switch -x (-- before a file name that begins with '-')\n"},
-        {{"--diff", "a", "b", "c"}, "quelm: usage: quelm --diff [SAVE] | quelm --diff A B\n"},
+        {{"--diff", "a", "b", "c"},
+         "quelm: usage: quelm --diff [--json] [SAVE] | quelm --diff [--json] A B\n"},
     };
     for (const Case& c : cases) {
         fixture::ProgramRun run = runQuelm(at, c.args, "");
@@ -413,7 +417,7 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
          demoText,
          2,
          "",
-         "quelm: usage: quelm --diff [SAVE]: standard input has no backup; quelm --diff "
+         "quelm: usage: quelm --diff [--json] [SAVE]: standard input has no backup; quelm --diff "
          "A - compares it with A\n"},
         {"a save from standard input is never written",
          {"--import", "patch.json", "-"},
@@ -474,6 +478,130 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
     EXPECT_EQ(saved.status, 0) << saved.errors;
     EXPECT_EQ(saved.output,
               "game 0 victory: 120 -> 2\ndemo.wld: saved; the file as read is in demo.wbk\n");
+}
+
+// --check --json and --diff --json: one object per file (per pair) and
+// line, each finding's pointer naming its value in the export document.
+TEST(TextModesRun, JsonLinesPointIntoTheExport) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    SaveImage damaged = folder.demo;
+    damaged.slot(1).set(Pilot::of(2, Pilot::rank), 9);
+    damaged.slot(1).set(Slot::seriesCount, 12);
+    fixture::writeImage(folder.dir / "d.wld", damaged);
+    fixture::writeImage(folder.dir / "\xff.wld", damaged);
+    auto lines = [](const std::string& output) {
+        std::vector<nlohmann::json> parsed;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            parsed.push_back(nlohmann::json::parse(line));
+        return parsed;
+    };
+    auto exportOf = [&](const std::string& name) {
+        return nlohmann::json::parse(runQuelm(at, {"--export", name}, "").output);
+    };
+
+    fixture::ProgramRun check =
+        runQuelm(at, {"--check", "--json", "demo", "d", "\xff", "nothere"}, "");
+    EXPECT_EQ(check.status, 2);
+    EXPECT_EQ(check.errors, "quelm: Unable to open nothere.WLD\n");
+    std::vector<nlohmann::json> found = lines(check.output);
+    ASSERT_EQ(found.size(), 4u) << check.output;
+    EXPECT_EQ(found[0], nlohmann::json::parse(R"({"file": "demo.wld", "findings": []})"));
+    EXPECT_EQ(found[1]["file"], "d.wld");
+    EXPECT_FALSE(found[1].contains("fileBytes"));
+    EXPECT_EQ(found[2]["file"], "\xef\xbf\xbd.wld");
+    EXPECT_EQ(found[2]["fileBytes"], "ff2e776c64");
+    EXPECT_EQ(found[2]["findings"], found[1]["findings"]);
+    EXPECT_EQ(found[3],
+              nlohmann::json::parse(R"({"file": "nothere.WLD", "error": "unable to open"})"));
+    const nlohmann::json& findings = found[1]["findings"];
+    ASSERT_EQ(findings.size(), 2u) << findings.dump();
+    EXPECT_EQ(findings[1], nlohmann::json::parse(R"j({"pointer": "/games/1/seriesCount", "game": 1,
+        "field": "seriesCount", "value": 12,
+        "message": "more than the 8 entries of seriesList (0 to 8)"})j"));
+    EXPECT_EQ(findings[0], nlohmann::json::parse(R"j({"pointer": "/games/1/pilots/2/rank",
+        "game": 1, "field": "pilots[2].rank", "value": 9, "label": "????",
+        "message": "outside its table (0 to 5); the screens show ????"})j"));
+    // Each pointer names the value in the export, and its label beside it.
+    const nlohmann::json exported = exportOf("d");
+    for (const nlohmann::json& f : findings) {
+        const nlohmann::json::json_pointer pointer(f["pointer"].get<std::string>());
+        EXPECT_EQ(exported.at(pointer), f["value"]) << f.dump();
+        if (f.contains("label")) {
+            EXPECT_EQ(exported.at(pointer.parent_pointer())[pointer.back() + "Label"], f["label"]);
+        }
+    }
+
+    // --diff: a field, a text's bytes after its NUL, a reserved byte and a
+    // navigation entry after the end marker of both files.
+    SaveImage changed = folder.demo;
+    changed.slot(0).set(Pilot::of(6, Pilot::kills), 30);
+    changed.slot(0).set(Slot::campaign, 2);
+    std::size_t reserved = 0;
+    while (!reservedByte(reserved)) ++reserved;
+    changed.bytes[kSlotSize * 3 + reserved] ^= 1;
+    changed.bytes[kSlotSize * 3 + Slot::gameName.offset + Slot::gameName.size - 1] ^= 0x41;
+    int end = 0;
+    while (folder.demo.slot(6).get(Nav::of(end, Nav::type)) != Nav::kEndMark) ++end;
+    ASSERT_LT(end, kNavPoints - 1);
+    const NumberField afterEnd = Nav::of(end + 1, Nav::x);
+    changed.slot(6).set(afterEnd, 77);
+    fixture::writeImage(folder.dir / "changed.wld", changed);
+    fixture::ProgramRun diff = runQuelm(at, {"--diff", "--json", "demo", "changed"}, "");
+    EXPECT_EQ(diff.status, 1) << diff.errors;
+    std::vector<nlohmann::json> pairs = lines(diff.output);
+    ASSERT_EQ(pairs.size(), 1u) << diff.output;
+    EXPECT_EQ(pairs[0]["oldFile"], "demo.wld");
+    EXPECT_EQ(pairs[0]["newFile"], "changed.wld");
+    const nlohmann::json& differences = pairs[0]["differences"];
+    ASSERT_EQ(differences.size(), 5u) << differences.dump(1);
+    auto hex1 = [](std::uint8_t byte) {
+        static const char digits[] = "0123456789abcdef";
+        return std::string{digits[byte >> 4], digits[byte & 15]};
+    };
+    const std::uint8_t oldReserved = folder.demo.bytes[kSlotSize * 3 + reserved];
+    const nlohmann::json expected[] = {
+        {{"pointer", "/games/0/pilots/6/kills"},
+         {"game", 0},
+         {"field", "pilots[6].kills"},
+         {"old", 1},
+         {"new", 30},
+         {"message", "1 -> 30"}},
+        {{"pointer", "/games/0/campaign"},
+         {"game", 0},
+         {"field", "campaign"},
+         {"old", 0},
+         {"new", 2},
+         {"oldLabel", exportOf("demo")["games"][0]["campaignLabel"]},
+         {"newLabel", exportOf("changed")["games"][0]["campaignLabel"]},
+         {"message", "0 -> 2"}},
+        {{"pointer", "/games/3/gameNameBytes"},
+         {"game", 3},
+         {"field", "gameName"},
+         {"old", exportOf("demo")["games"][3]["gameNameBytes"]},
+         {"new", exportOf("changed")["games"][3]["gameNameBytes"]}},
+        {{"pointer", "/games/3/bytes"},
+         {"offset", reserved},
+         {"game", 3},
+         {"field", "byte " + std::to_string(reserved)},
+         {"old", hex1(oldReserved)},
+         {"new", hex1(oldReserved ^ 1)},
+         {"message", hex1(oldReserved) + " -> " + hex1(oldReserved ^ 1)}},
+        {{"pointer", "/games/6/bytes"},
+         {"offset", afterEnd.offset},
+         {"game", 6},
+         {"field", "navPoints[" + std::to_string(end + 1) + "].x"}},
+    };
+    for (const nlohmann::json& want : expected) {
+        auto match =
+            std::find_if(differences.begin(), differences.end(), [&](const nlohmann::json& d) {
+                return d["game"] == want["game"] && d["field"] == want["field"];
+            });
+        ASSERT_NE(match, differences.end()) << want.dump();
+        for (const auto& [key, value] : want.items())
+            EXPECT_EQ((*match)[key], value) << key << " of " << match->dump();
+    }
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ std::string labelledAceStatuses() {
 }
 
 void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> shown,
-               std::vector<std::string>& out) {
+               std::vector<Finding>& out) {
     auto report = [&](const SlotField& f, const std::string& meaning) {
-        out.push_back(fieldTitle(game, f.name()) + ": " + describeValue(slot, f) + ": " + meaning);
+        out.push_back({game, &f, meaning});
     };
     const int campaign = slot.get(Slot::campaign);
     const int series = slot.get(Slot::series);
@@ -108,9 +108,9 @@ void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> s
 
 }  // namespace
 
-std::vector<std::string> checkImage(const SaveImage& image,
-                                    std::span<const CatalogueField* const> shown) {
-    std::vector<std::string> out;
+std::vector<Finding> checkFindings(const SaveImage& image,
+                                   std::span<const CatalogueField* const> shown) {
+    std::vector<Finding> out;
     for (int game = 0; game < kSlotCount; ++game)
         if (!image.slot(game).isEmpty()) checkSlot(image.slot(game), game, shown, out);
     return out;
@@ -127,4 +127,18 @@ std::string lengthFinding(std::size_t length, std::size_t longestRead) {
     if (length < kImageSize)
         return bytes + "short by " + std::to_string(kImageSize - length) + proper;
     return bytes + "long by " + std::to_string(length - kImageSize) + proper;
+}
+
+std::vector<std::string> findingLines(const SaveImage& image, const std::vector<Finding>& found) {
+    std::vector<std::string> lines;
+    for (const Finding& finding : found)
+        lines.push_back(fieldTitle(finding.game, finding.field->name()) + ": " +
+                        describeValue(image.slot(finding.game), *finding.field) + ": " +
+                        finding.meaning);
+    return lines;
+}
+
+std::vector<std::string> checkImage(const SaveImage& image,
+                                    std::span<const CatalogueField* const> shown) {
+    return findingLines(image, checkFindings(image, shown));
 }

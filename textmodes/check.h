@@ -10,10 +10,23 @@
 #include "savedata/field_catalogue.h"
 #include "savedata/save_image.h"
 
-// One line per damaged value of the occupied games: "game G FIELD: VALUE:
-// what it means". `shown` names the catalogue entries in the order the
-// editor shows them; a value outside the bounds of its edits is reported in
-// that order, after the others.
+// One damaged value: the game, the field and what its value means.
+struct Finding {
+    int game;
+    const SlotField* field;
+    std::string meaning;
+};
+
+// Every damaged value of the occupied games. `shown` names the catalogue
+// entries in the order the editor shows them; a value outside the bounds of
+// its edits is reported in that order, after the others.
+std::vector<Finding> checkFindings(const SaveImage& image,
+                                   std::span<const CatalogueField* const> shown);
+
+// One line per finding: "game G FIELD: VALUE: what it means".
+std::vector<std::string> findingLines(const SaveImage& image, const std::vector<Finding>& found);
+
+// The lines of every finding.
 std::vector<std::string> checkImage(const SaveImage& image,
                                     std::span<const CatalogueField* const> shown);
 

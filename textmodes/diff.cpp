@@ -4,8 +4,8 @@
 
 #include "textmodes/field_values.h"
 
-std::vector<std::string> differences(const SaveImage& before, const SaveImage& after) {
-    std::vector<std::string> out;
+std::vector<Difference> differencesOf(const SaveImage& before, const SaveImage& after) {
+    std::vector<Difference> out;
     for (int game = 0; game < kSlotCount; ++game) {
         SlotView a = before.slot(game), b = after.slot(game);
         if (std::equal(a.bytes(), a.bytes() + kSlotSize, b.bytes())) continue;
@@ -13,8 +13,7 @@ std::vector<std::string> differences(const SaveImage& before, const SaveImage& a
         auto reservedUpTo = [&](std::size_t end) {
             for (; next < end; ++next)
                 if (reservedByte(next) && a.bytes()[next] != b.bytes()[next])
-                    out.push_back(fieldTitle(game, "byte " + std::to_string(next)) + ": " +
-                                  hex(a.bytes() + next, 1) + " -> " + hex(b.bytes() + next, 1));
+                    out.push_back({game, nullptr, next, false});
         };
         for (const SlotField& f : slotFields()) {
             reservedUpTo(f.offset);
@@ -22,16 +21,31 @@ std::vector<std::string> differences(const SaveImage& before, const SaveImage& a
             next = std::max<std::size_t>(next, f.offset + size);
             if (std::equal(a.bytes() + f.offset, a.bytes() + f.offset + size, b.bytes() + f.offset))
                 continue;
-            std::string from = describeValue(a, f), to = describeValue(b, f);
-            if (from == to) {  // a text whose bytes differ after its NUL
-                out.push_back(fieldTitle(game, f.name()) +
-                              " bytes: " + hex(a.bytes() + f.offset, size) + " -> " +
-                              hex(b.bytes() + f.offset, size));
-                continue;
-            }
-            out.push_back(fieldTitle(game, f.name()) + ": " + from + " -> " + to);
+            // A text whose bytes differ after its NUL reads the same.
+            const bool textBytes = describeValue(a, f) == describeValue(b, f);
+            out.push_back({game, &f, f.offset, textBytes});
         }
         reservedUpTo(kSlotSize);
+    }
+    return out;
+}
+
+std::string differenceText(const SaveImage& before, const SaveImage& after, const Difference& d) {
+    SlotView a = before.slot(d.game), b = after.slot(d.game);
+    if (d.field == nullptr || d.textBytes) {
+        const std::size_t size = d.field == nullptr ? 1 : d.field->field->size;
+        return hex(a.bytes() + d.offset, size) + " -> " + hex(b.bytes() + d.offset, size);
+    }
+    return describeValue(a, *d.field) + " -> " + describeValue(b, *d.field);
+}
+
+std::vector<std::string> differences(const SaveImage& before, const SaveImage& after) {
+    std::vector<std::string> out;
+    for (const Difference& d : differencesOf(before, after)) {
+        const std::string name = d.field == nullptr ? "byte " + std::to_string(d.offset)
+                                 : d.textBytes      ? d.field->name() + " bytes"
+                                                    : d.field->name();
+        out.push_back(fieldTitle(d.game, name) + ": " + differenceText(before, after, d));
     }
     return out;
 }

@@ -1,0 +1,33 @@
+// --check --json and --diff --json: one JSON object per file (per pair for
+// --diff) on one line, each finding or difference with its place as a JSON
+// Pointer into the export document of the file, its values and labels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "savedata/save_image.h"
+#include "textmodes/check.h"
+#include "textmodes/diff.h"
+
+// {"file": NAME, "findings": [{"pointer", "game", "field", "value",
+// "label" (where the field has one), "message"}, ...]}. A file of another
+// length than 6624 bytes (`lengthFinding` not empty) has that first, as
+// {"pointer": "/source/length", "field": "length", "value": LENGTH,
+// "message"}, the place of the length in the export's source record.
+std::string checkJsonLine(const std::string& file, std::size_t length,
+                          const std::string& lengthFinding, const SaveImage& image,
+                          const std::vector<Finding>& findings);
+
+// {"oldFile": A, "newFile": B, "differences": [{"pointer", "game",
+// "field", "old", "new", "oldLabel" and "newLabel" (where the field has
+// them), "message"}, ...]}. A byte with no place in the export (a reserved
+// byte, a navigation entry after both files' end marker) has the pointer
+// "/games/N/bytes" and its "offset" in the slot; a text whose bytes differ
+// only after its NUL, the pointer of its bytes and the bytes in hex.
+std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
+                         const SaveImage& before, const SaveImage& after,
+                         const std::vector<Difference>& differences);
+
+// {"file": NAME, "error": MESSAGE}, for a file that could not be read.
+std::string troubleJsonLine(const std::string& file, const std::string& message);
