@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <string_view>
 
 #include "driver/command_line.h"
 #include "platform/escape_text.h"
@@ -30,9 +33,9 @@ constexpr const char* kDefaultSave = "SAVEGAME.WLD";
 // A file word as a save file: "-" is standard input (a file named "-" is
 // "./-"); any other word a POSIX path, ".WLD" appended when its last
 // component has no '.', found as typed or else ignoring case.
-SaveName saveNamed(FileAccess& files, const std::string& word) {
+SaveName saveNamed(FileAccess& files, std::string_view word) {
     if (word == "-") return {"-", true};
-    return {files.locate(posixSaveName(word), NameRule::Posix), false};
+    return {files.locate(posixSaveName(std::string(word)), NameRule::Posix), false};
 }
 
 // The backup beside a save file found on the disk.
@@ -78,36 +81,52 @@ int usage(std::ostream& err, const char* line) {
     return kTextModeTrouble;
 }
 
+// The file words of a mode, as views of the command line's own words, so
+// that many files cost no copy of their names: the words after the
+// modifiers, less the "--" that ended the switches among them.
+class FileWords {
+  public:
+    explicit FileWords(std::span<const std::string> words = {}) : words_(words) {}
+    void skipAt(std::size_t at) { skip_ = at; }
+    std::size_t size() const { return words_.size() - (skip_ < words_.size() ? 1 : 0); }
+    bool empty() const { return size() == 0; }
+    std::string_view operator[](std::size_t i) const { return words_[i < skip_ ? i : i + 1]; }
+
+  private:
+    std::span<const std::string> words_;
+    std::size_t skip_ = std::numeric_limits<std::size_t>::max();
+};
+
 // The words after a mode's own: its modifiers (which come first), then the
 // file words. A lone "--" ends the modifiers and switches, so a later word
 // beginning with '-' is a file; before it, such a word is refused. "-"
 // alone is a file word, standard input.
 struct ModeWords {
-    std::vector<std::string> files;
+    FileWords files;
     bool dryRun = false;
     bool json = false;
 };
 
 std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<const char*> modifiers,
-                                   const std::vector<std::string>& args, std::ostream& err) {
+                                   std::span<const std::string> args, std::ostream& err) {
+    auto isModifier = [&](const std::string& word) {
+        return std::any_of(modifiers.begin(), modifiers.end(),
+                           [&](const char* m) { return word == m; });
+    };
     ModeWords words;
-    bool switchesEnded = false;
-    for (const std::string& word : args) {
-        if (!switchesEnded && word == "--") {
-            switchesEnded = true;
-            continue;
+    std::size_t first = 0;
+    for (; first < args.size() && isModifier(args[first]); ++first)
+        (args[first] == "--dry-run" ? words.dryRun : words.json) = true;
+    const std::span<const std::string> rest = args.subspan(first);
+    words.files = FileWords(rest);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::string& word = rest[i];
+        if (word == "--") {
+            words.files.skipAt(i);
+            break;
         }
-        if (switchesEnded || word.size() < 2 || word[0] != '-') {
-            words.files.push_back(word);
-            continue;
-        }
-        const bool known = std::any_of(modifiers.begin(), modifiers.end(),
-                                       [&](const char* m) { return word == m; });
-        if (known && words.files.empty()) {
-            (word == "--dry-run" ? words.dryRun : words.json) = true;
-            continue;
-        }
-        if (known)
+        if (word.size() < 2 || word[0] != '-') continue;
+        if (isModifier(word))
             err << "quelm: " << mode << ": " << word << " comes right after " << mode
                 << ", before the files\n";
         else
@@ -125,8 +144,7 @@ void tookDefault(std::ostream& err, const char* mode, const std::string& file) {
         << " as the save file\n";
 }
 
-using TextMode = int (*)(FileAccess&, const std::vector<std::string>&, std::ostream&,
-                         std::ostream&);
+using TextMode = int (*)(FileAccess&, std::span<const std::string>, std::ostream&, std::ostream&);
 
 int runTextMode(TextMode mode, const LongOptionCall& call) {
     const std::string& name = call.words[call.at];
@@ -135,13 +153,12 @@ int runTextMode(TextMode mode, const LongOptionCall& call) {
                  << escapeText(call.words[1]) << "\n";
         return kTextModeTrouble;
     }
-    return mode(call.files, std::vector<std::string>(call.words.begin() + 2, call.words.end()),
-                call.out, call.err);
+    return mode(call.files, std::span(call.words).subspan(2), call.out, call.err);
 }
 
 }  // namespace
 
-int exportMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int exportMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
                std::ostream& err) {
     std::optional<ModeWords> words = modeWords("--export", {}, args, err);
     if (!words) return kTextModeTrouble;
@@ -160,13 +177,13 @@ int exportMode(FileAccess& files, const std::vector<std::string>& args, std::ost
     return 0;
 }
 
-int importMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int importMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
                std::ostream& err) {
     constexpr const char* kUsage = "quelm --import [--dry-run] JSON [SAVE]";
     std::optional<ModeWords> words = modeWords("--import", {"--dry-run"}, args, err);
     if (!words) return kTextModeTrouble;
     if (words->files.empty() || words->files.size() > 2) return usage(err, kUsage);
-    const std::string& docWord = words->files[0];
+    const std::string docWord(words->files[0]);
     if (words->files.size() == 2 && words->files[1] == "-")
         return usage(err,
                      "quelm --import [--dry-run] JSON [SAVE]: the save file is written, so "
@@ -211,19 +228,25 @@ int importMode(FileAccess& files, const std::vector<std::string>& args, std::ost
         saveBytes, words->dryRun, out, err);
 }
 
-int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
               std::ostream& err) {
     std::optional<ModeWords> words = modeWords("--check", {"--json"}, args, err);
     if (!words) return kTextModeTrouble;
     const bool named = !words->files.empty();
-    if (!named) words->files.push_back(kDefaultSave);
-    if (std::count(words->files.begin(), words->files.end(), "-") > 1)
+    const std::size_t count = named ? words->files.size() : 1;
+    auto fileWord = [&](std::size_t i) {
+        return named ? words->files[i] : std::string_view(kDefaultSave);
+    };
+    std::size_t standardInputs = 0;
+    for (std::size_t i = 0; i < count; ++i) standardInputs += fileWord(i) == "-" ? 1 : 0;
+    if (standardInputs > 1)
         return usage(err, "quelm --check [--json] [SAVE...]: standard input, -, only once");
     // With more than one file each line begins with the file's name, as
     // grep's do.
-    const bool prefixed = words->files.size() > 1;
+    const bool prefixed = count > 1;
     bool found = false, trouble = false;
-    for (const std::string& word : words->files) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view word = fileWord(i);
         const SaveName save = saveNamed(files, word);
         std::vector<std::uint8_t> bytes;
         std::optional<SaveImage> image = load(files, save, err, &bytes);
@@ -249,11 +272,11 @@ int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostr
     return trouble ? kTextModeTrouble : found ? 1 : 0;
 }
 
-int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
              std::ostream& err) {
     std::optional<ModeWords> words = modeWords("--diff", {"--json"}, args, err);
     if (!words) return kTextModeTrouble;
-    const std::vector<std::string>& named = words->files;
+    const FileWords& named = words->files;
     if (named.size() > 2)
         return usage(err, "quelm --diff [--json] [SAVE] | quelm --diff [--json] A B");
     if (named.size() == 2 && named[0] == "-" && named[1] == "-")

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,13 @@
 //   --import JSON [SAVE]    0 (saved, or nothing to change), or 2
 //   --check [SAVE]          0 when nothing was found, 1 when something was, 2
 //   --diff A B | --diff A   0 when equal, 1 when they differ, 2
-int exportMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int exportMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
                std::ostream& err);
-int importMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int importMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
                std::ostream& err);
-int checkMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
               std::ostream& err);
-int diffMode(FileAccess& files, const std::vector<std::string>& args, std::ostream& out,
+int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
              std::ostream& err);
 
 // The rows of the "--" table: the mode with the words after its own. A lone

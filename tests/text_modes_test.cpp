@@ -38,7 +38,7 @@ struct ModeRun {
     std::string out, err;
 };
 
-ModeRun runMode(int (*mode)(FileAccess&, const std::vector<std::string>&, std::ostream&,
+ModeRun runMode(int (*mode)(FileAccess&, std::span<const std::string>, std::ostream&,
                             std::ostream&),
                 MemoryFiles& files, const std::vector<std::string>& args) {
     std::ostringstream out, err;
