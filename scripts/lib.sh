@@ -2,7 +2,7 @@
 
 # Debian packages the build and the tests use.
 QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
-    nlohmann-json3-dev nettle-dev strace python3 python3-pyte)
+    nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema)
 
 ensure_packages() {
     local missing=()

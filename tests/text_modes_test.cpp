@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -788,6 +789,55 @@ TEST(TextModes, DiffNamesFieldsTextsAndReservedBytes) {
                   "game 6 pilots[2].namePart1 bytes: 4461726100000000000000000000 -> "
                   "4461726100000000000000000041",
               }));
+}
+
+// The committed schema of the export document through Debian's validator
+// (the system's python3 and python3-jsonschema): the export of the demo, of
+// every decoded fuzz input and of random files passes, also with the source
+// record and null labels; documents that are not exports fail.
+TEST(ExportSchema, EveryExportPassesAndOtherDocumentsFail) {
+    fixture::TempDir dir;
+    std::string valid, invalid;
+    int files = 0;
+    auto write = [&](std::string& list, const std::string& text) {
+        const std::filesystem::path path = dir / ("doc" + std::to_string(files++) + ".json");
+        fixture::writeFile(path, bytesOfText(text));
+        list += " '" + path.string() + "'";
+    };
+    bool nullLabel = false;
+    for (const auto& [label, image] : roundTripImages()) {
+        const std::string document = exportDocument(image);
+        nullLabel = nullLabel || document.find("Label\": null") != std::string::npos;
+        write(valid, document);
+    }
+    EXPECT_TRUE(nullLabel) << "no export here has a null label";
+    const nlohmann::json demo = nlohmann::json::parse(exportDocument(demo::demoImage()));
+    // As --export writes it, with the record of the file it read.
+    const std::vector<std::uint8_t> demoBytes = fixture::bytesOf(demo::demoImage());
+    write(valid, exportDocument(demo::demoImage(), sourceOf(demoBytes)));
+
+    const std::function<void(nlohmann::json&)> broken[] = {
+        [](nlohmann::json& d) { d["format"] = "other-save"; },
+        [](nlohmann::json& d) { d["version"] = 2; },
+        [](nlohmann::json& d) { d["games"].erase(7); },
+        [](nlohmann::json& d) { d["games"][0]["pilots"][6]["kills"] = 40000; },
+        [](nlohmann::json& d) { d["games"][0]["ribbons"].erase(0); },
+        [](nlohmann::json& d) { d["games"][1]["medals"] = 3; },
+        [](nlohmann::json& d) { d["games"][2]["bytes"] = "00"; },
+        [](nlohmann::json& d) { d["games"][3].erase("campaign"); },
+        [](nlohmann::json& d) { d["games"][3]["campaignLabel"] = 7; },
+        [](nlohmann::json& d) {
+            d["source"] = {{"length", 6624}};
+        },
+    };
+    for (const auto& change : broken) {
+        nlohmann::json document = demo;
+        change(document);
+        write(invalid, document.dump());
+    }
+    const std::string command = std::string("/usr/bin/python3 '") + QUELM_SCHEMA_CHECK + "' '" +
+                                QUELM_EXPORT_SCHEMA + "' --valid" + valid + " --invalid" + invalid;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ Json exportRecords(SlotView slot, Record record, const char* indexKey, int count
 
 Json exportGame(SlotView slot, int game) {
     Json out;
-    out["slot"] = game;
-    out["empty"] = slot.isEmpty();
+    out[kSlotKey] = game;
+    out[kEmptyKey] = slot.isEmpty();
     exportRecord(slot, Record::Slot, 0, out);
-    out["pilots"] = exportRecords(slot, Record::Pilot, "row", kRosterRows);
-    out["navPoints"] = exportRecords(slot, Record::Nav, "entry", kNavPoints);
-    out["bytes"] = hex(slot.bytes(), kSlotSize);
+    out[kPilotsKey] = exportRecords(slot, Record::Pilot, kRowKey, kRosterRows);
+    out[kNavPointsKey] = exportRecords(slot, Record::Nav, kEntryKey, kNavPoints);
+    out[kSlotBytesKey] = hex(slot.bytes(), kSlotSize);
     return out;
 }
 
@@ -56,12 +56,12 @@ Json exportGame(SlotView slot, int game) {
 
 std::string exportDocument(const SaveImage& image, const std::optional<SourceRecord>& source) {
     Json doc;
-    doc["format"] = kFormat;
-    doc["version"] = kVersion;
-    if (source) doc["source"] = {{"length", source->length}, {"sha256", source->sha256}};
+    doc[kFormatKey] = kFormat;
+    doc[kVersionKey] = kVersion;
+    if (source) doc[kSourceKey] = {{"length", source->length}, {"sha256", source->sha256}};
     Json games = Json::array();
     for (int game = 0; game < kSlotCount; ++game)
         games.push_back(exportGame(image.slot(game), game));
-    doc["games"] = games;
+    doc[kGamesKey] = games;
     return doc.dump(2) + "\n";
 }

@@ -19,6 +19,19 @@ using Json = nlohmann::ordered_json;
 inline constexpr const char* kFormat = "quelm-save";
 inline constexpr int kVersion = 1;
 
+// The export document's own keys, which its schema shares.
+inline constexpr const char* kFormatKey = "format";
+inline constexpr const char* kVersionKey = "version";
+inline constexpr const char* kSourceKey = "source";  // the file read: its length and SHA-256
+inline constexpr const char* kGamesKey = "games";
+inline constexpr const char* kSlotKey = "slot";
+inline constexpr const char* kEmptyKey = "empty";
+inline constexpr const char* kPilotsKey = "pilots";
+inline constexpr const char* kRowKey = "row";
+inline constexpr const char* kNavPointsKey = "navPoints";
+inline constexpr const char* kEntryKey = "entry";
+inline constexpr const char* kSlotBytesKey = "bytes";
+
 // `count` bytes as lower-case hex digits, two per byte.
 std::string hex(const std::uint8_t* bytes, std::size_t count);
 
