@@ -41,7 +41,7 @@ struct SaveReport {
     FileState save = FileState::AsBefore;
     std::string reason;               // NotSaved: what refused or failed, "path: why"
     std::vector<std::uint8_t> found;  // ChangedOnDisk: what the save file reads now
-    // SIGINT, SIGTERM, SIGHUP or SIGQUIT when one arrived during the save: it
+    // A signal that ends a run (endingSignals()) when one arrived during the save: it
     // was held until both files were in a known state, and still has to end
     // the run. 0 when none came.
     int heldSignal = 0;

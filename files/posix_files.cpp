@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -147,7 +148,9 @@ class SignalHold {
   public:
     SignalHold() {
         sigemptyset(&held_);
-        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) sigaddset(&held_, number);
+        // Every signal that ends a run waits until both files are in a known
+        // state; SIGXFSZ among them stays a failed write of the save.
+        for (const EndingSignal& signal : endingSignals()) sigaddset(&held_, signal.number);
         ::sigprocmask(SIG_BLOCK, &held_, &previous_);
     }
     ~SignalHold() { release(); }

@@ -372,6 +372,10 @@ TEST(SavingRace, ASignalDuringTheWaitForAnotherProgramsLockEndsTheRunAtOnce) {
         {"editor, SIGTERM", {}, SIGTERM},
         {"editor, SIGHUP", {}, SIGHUP},
         {"--import, SIGINT", {"--import", "patch.json"}, SIGINT},
+        // Not only the keyboard's signals: any whose default would end the
+        // program waits for no lock either.
+        {"editor, SIGUSR1", {}, SIGUSR1},
+        {"--import, SIGALRM", {"--import", "patch.json"}, SIGALRM},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/cp437.h"
+#include "platform/ending_signals.h"
 #include "platform/escape_text.h"
 #include "savedata/save_file.h"
 #include "textmodes/diff.h"
@@ -528,7 +529,7 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         report.backup == FileState::AsBefore && report.save == FileState::AsBefore) {
         // Ended by a signal before either file was touched.
         err << "quelm: nothing written\n";
-        return 128 + report.heldSignal;
+        return signalExitStatus(report.heldSignal);
     }
     if (report.outcome == SaveOutcome::NotSaved) {
         err << "quelm: Unable to save changes\n";
@@ -538,7 +539,7 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
     }
     for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
     const int status = lastLine(save + ": saved; the file as read is in " + backup, out, err,
-                                report.heldSignal != 0 ? 128 + report.heldSignal : 0);
+                                report.heldSignal != 0 ? signalExitStatus(report.heldSignal) : 0);
     const std::string length = otherLengthNote(names.save, names.backup, fileAsRead.size());
     if (!length.empty()) err << length << "\n";
     return status;
