@@ -472,6 +472,11 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
             << c.label;
     }
 
+    // --export of standard input: the same document as of the file.
+    fixture::ProgramRun fromInput = runQuelm(at, {"--export", "-"}, demoText);
+    EXPECT_EQ(fromInput.status, 0) << fromInput.errors;
+    EXPECT_EQ(fromInput.output, runQuelm(at, {"--export", "demo"}, "").output);
+
     // A real import: the last line says it saved.
     fixture::ProgramRun saved =
         runQuelm(at, {"--import", "-", "demo"}, R"({"games": [{"slot": 0, "victory": 2}]})");
@@ -532,6 +537,20 @@ TEST(TextModesRun, JsonLinesPointIntoTheExport) {
             EXPECT_EQ(exported.at(pointer.parent_pointer())[pointer.back() + "Label"], f["label"]);
         }
     }
+
+    // A file of another length: its length first, under the place of the
+    // length in the export's source record.
+    std::vector<std::uint8_t> shortFile = fixture::bytesOf(folder.demo);
+    shortFile.resize(6000);
+    fixture::writeFile(folder.dir / "short.wld", shortFile);
+    fixture::ProgramRun shortCheck = runQuelm(at, {"--check", "--json", "short"}, "");
+    EXPECT_EQ(shortCheck.status, 1) << shortCheck.errors;
+    std::vector<nlohmann::json> shortLines = lines(shortCheck.output);
+    ASSERT_EQ(shortLines.size(), 1u) << shortCheck.output;
+    const nlohmann::json& first = shortLines[0]["findings"].at(0);
+    EXPECT_EQ(first, nlohmann::json::parse(R"j({"pointer": "/source/length", "field": "length",
+        "value": 6000, "message": "length: 6000 bytes: short by 624 (a save file has 6624)"})j"));
+    EXPECT_EQ(exportOf("short").at(nlohmann::json::json_pointer("/source/length")), 6000);
 
     // --diff: a field, a text's bytes after its NUL, a reserved byte and a
     // navigation entry after the end marker of both files.
