@@ -225,7 +225,10 @@ std::string tempNameFor(const std::string& entry, std::size_t nameMax) {
             tick /= 61;
         }
     }
-    std::string name = "." + tempStem(entry, nameMax) + kTempMark;
+    // Appended, not joined with operator+: g++ 12 at -O3 warns falsely
+    // (-Wrestrict) about a literal put before a temporary string.
+    std::string name = ".";
+    name.append(tempStem(entry, nameMax)).append(kTempMark);
     for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
     return name;
 }
@@ -750,7 +753,8 @@ std::string PosixFileAccess::locate(const std::string& name, NameRule rule) {
 }
 
 bool isLeftoverTempName(const std::string& entry, const std::string& target, std::size_t nameMax) {
-    const std::string start = "." + tempStem(target, nameMax) + kTempMark;
+    std::string start = ".";
+    start.append(tempStem(target, nameMax)).append(kTempMark);
     if (entry.size() != start.size() + kTempSuffix || entry.compare(0, start.size(), start) != 0)
         return false;
     return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(start.size()), entry.end(),

@@ -41,11 +41,15 @@ std::vector<SlotField> buildSlotFields() {
 }  // namespace
 
 std::string SlotField::name() const {
+    // Appended piece by piece: one string grows in place, with no temporary
+    // strings joined by operator+.
     std::string name;
-    if (field->record == Record::Pilot) name = "pilots[" + std::to_string(record) + "].";
-    if (field->record == Record::Nav) name = "navPoints[" + std::to_string(record) + "].";
-    name += field->name;
-    if (field->count > 1) name += "[" + std::to_string(element) + "]";
+    if (field->record != Record::Slot) {
+        name.append(field->record == Record::Pilot ? "pilots[" : "navPoints[");
+        name.append(std::to_string(record)).append("].");
+    }
+    name.append(field->name);
+    if (field->count > 1) name.append("[").append(std::to_string(element)).append("]");
     return name;
 }
 

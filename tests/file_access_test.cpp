@@ -245,8 +245,10 @@ TEST(PosixFileAccess, LeftoversOfAKilledSaveAreRemovedByTheNextOnly) {
     EXPECT_FALSE(isLeftoverTempName(".t.wld.quelm-Ab3xY9", "s.wld"));
     // A name too long for the mark beside it is cut to fit, and only so.
     const std::string longName(250, 'L');
-    EXPECT_TRUE(isLeftoverTempName("." + longName.substr(0, 241) + ".quelm-Ab3xY9", longName));
-    EXPECT_FALSE(isLeftoverTempName("." + longName.substr(0, 240) + ".quelm-Ab3xY9", longName));
+    const std::string cut241 = "." + std::string(241, 'L') + ".quelm-Ab3xY9";
+    const std::string cut240 = "." + std::string(240, 'L') + ".quelm-Ab3xY9";
+    EXPECT_TRUE(isLeftoverTempName(cut241, longName));
+    EXPECT_FALSE(isLeftoverTempName(cut240, longName));
     EXPECT_TRUE(isLeftoverTempName(".s.quelm-Ab3xY9", "s.wld", 15)) << "a folder of short names";
 
     TempDir dir;

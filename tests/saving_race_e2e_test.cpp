@@ -292,7 +292,8 @@ TEST(SavingRace, ANameTooLongForATemporaryNameBesideItIsSaved) {
         fixture::writeFile(dir / name, kAsRead);
         fixture::writeFile(dir / backupName, kOldBackup);
         // What a killed save of this file left: its name cut to fit.
-        const std::string leftover = "." + name.substr(0, NAME_MAX - 14) + ".quelm-Ab3xY9";
+        std::string leftover = ".";
+        leftover.append(name, 0, NAME_MAX - 14).append(".quelm-Ab3xY9");
         fixture::writeFile(dir / leftover, Bytes(3, 3));
         ASSERT_TRUE(isLeftoverTempName(leftover, name));
         auto run = fixture::runQuelm(dir.path(), {"--", name}, "\x1b");

@@ -37,7 +37,7 @@ std::string settingsOf(int fd) {
     if (::tcgetattr(fd, &mode) != 0) return "unreadable";
     std::string text = std::to_string(mode.c_iflag) + ":" + std::to_string(mode.c_oflag) + ":" +
                        std::to_string(mode.c_cflag) + ":" + std::to_string(mode.c_lflag);
-    for (cc_t c : mode.c_cc) text += ":" + std::to_string(c);
+    for (cc_t c : mode.c_cc) text.append(":").append(std::to_string(c));
     return text;
 }
 

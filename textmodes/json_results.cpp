@@ -72,11 +72,15 @@ std::string gamePointer(int game) {
 // navigation entry, and its element; `key` in place of the field's name
 // (for a text's bytes).
 std::string pointerOf(int game, const SlotField& f, const std::string& key) {
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict)
+    // about a literal joined before a temporary string.
     std::string pointer = gamePointer(game);
-    if (f.field->record == Record::Pilot) pointer += "/pilots/" + std::to_string(f.record);
-    if (f.field->record == Record::Nav) pointer += "/navPoints/" + std::to_string(f.record);
-    pointer += "/" + key;
-    if (f.field->count > 1) pointer += "/" + std::to_string(f.element);
+    if (f.field->record == Record::Pilot)
+        pointer.append("/pilots/").append(std::to_string(f.record));
+    if (f.field->record == Record::Nav)
+        pointer.append("/navPoints/").append(std::to_string(f.record));
+    pointer.append("/").append(key);
+    if (f.field->count > 1) pointer.append("/").append(std::to_string(f.element));
     return pointer;
 }
 
