@@ -17,7 +17,13 @@ int showHelp(const LongOptionCall& call) {
 }
 
 int showVersion(const LongOptionCall& call) {
-    call.out << "quelm " QUELM_VERSION "\n";
+    call.out << "quelm " QUELM_VERSION
+                "\n"
+                "Copyright (C) 2026 the QUELM developers\n"
+                "License MIT: <https://spdx.org/licenses/MIT.html>; the whole text is in\n"
+                "the file LICENSE of the source (the package: /usr/share/doc/quelm/copyright).\n"
+                "This is free software: you are free to change and redistribute it.\n"
+                "There is NO WARRANTY, to the extent permitted by law.\n";
     return 0;
 }
 
@@ -25,7 +31,7 @@ int showVersion(const LongOptionCall& call) {
 // further lines after '\n'.
 constexpr LongOption LongOptionTable[] = {
     {"--help", showHelp, "\tprint this text and exit"},
-    {"--version", showVersion, "\tprint the name and the version and exit"},
+    {"--version", showVersion, "\tprint the name, the version and the licence and exit"},
     {"--export", exportOption, "[SAVE]\tprint the whole save file as JSON"},
     {"--import", importOption,
      "[--dry-run] JSON [SAVE]\tchange the fields the JSON document names and save\n"
@@ -101,7 +107,9 @@ constexpr std::string_view kRest =
     "      jq -r 'select(.findings != []) | .file'\n"
     "  quelm --import --dry-run patch.json game1 || echo 'would change, or trouble'\n"
     "\n"
-    "The manual: man quelm (doc/quelm.1 in the source tree).\n";
+    "The manual: man quelm (doc/quelm.1 in the source tree).\n"
+    "Report problems where you obtained QUELM from; the README's section\n"
+    "\"Reporting problems\" says what a report needs.\n";
 
 constexpr std::size_t kDescriptionColumn = 26;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -113,12 +114,76 @@ TEST(LongOptions, HelpPrintsTheUsageAndTouchesNoFile) {
         EXPECT_LE(line.size(), 80u) << "too wide for the terminal the editor needs: " << line;
 }
 
-TEST(LongOptions, VersionPrintsTheNameAndVersion) {
+std::string sourceFile(const std::string& name) {
+    std::ifstream file(std::string(QUELM_SOURCE_DIR) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_TRUE(file) << name;
+    return text.str();
+}
+
+std::string firstLineWith(const std::string& text, const std::string& part) {
+    for (const std::string& line : fixture::lines(text))
+        if (line.find(part) != std::string::npos) return line;
+    return "";
+}
+
+// --version as GNU programs print it: the name and version alone on the
+// first line, then the copyright, the licence and the lack of warranty; the
+// copyright holder is the one the licence file names.
+TEST(LongOptions, VersionNamesTheProgramTheCopyrightTheLicenceAndNoWarranty) {
     ModeRun run = runMode({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "quelm 1.41\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.fileCalls, 0);
+
+    const std::vector<std::string> lines = fixture::lines(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    struct Case {
+        std::size_t line;
+        const char* starts;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {0, "quelm 1.41", "quelm 1.41"},
+        {1, "Copyright (C) ", "the QUELM developers"},
+        {2, "License MIT", "MIT"},
+        {lines.size() - 1, "There is NO WARRANTY", "NO WARRANTY"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lines[c.line].rfind(c.starts, 0), 0u)
+            << "line " << c.line << ": " << lines[c.line];
+        EXPECT_NE(lines[c.line].find(c.holds), std::string::npos) << lines[c.line];
+    }
+    EXPECT_EQ(lines[0], "quelm 1.41") << "the first line holds the name and the version only";
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+
+    const std::string text = sourceFile("LICENSE");
+    EXPECT_EQ(text.rfind("MIT License\n", 0), 0u);
+    const std::string holder = firstLineWith(text, "Copyright (c) ");
+    ASSERT_FALSE(holder.empty());
+    EXPECT_EQ(lines[1], "Copyright (C) " + holder.substr(std::string("Copyright (c) ").size()));
+}
+
+// --help ends, as GNU programs' usage does, with where problems are reported.
+TEST(LongOptions, HelpEndsWithTheManualAndWhereToReportProblems) {
+    const std::vector<std::string> lines = fixture::lines(runMode({"--help"}).out);
+    ASSERT_GE(lines.size(), 3u);
+    struct Case {
+        std::size_t fromEnd;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {3, "man quelm"},
+        {2, "Report problems where you obtained QUELM from"},
+        {1, "\"Reporting problems\""},
+    };
+    for (const Case& c : cases) {
+        const std::string& line = lines[lines.size() - c.fromEnd];
+        EXPECT_NE(line.find(c.holds), std::string::npos) << line;
+    }
+    EXPECT_NE(sourceFile("README.md").find("\n## Reporting problems\n"), std::string::npos)
+        << "the section --help names";
 }
 
 TEST(LongOptions, OutputThatCannotBeWrittenFailsTheMode) {
