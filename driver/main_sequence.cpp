@@ -81,7 +81,11 @@ int runMainSequence(RunState& state, Console& con, FileAccess& files,
     locateFiles(state, files);
     std::optional<std::vector<std::uint8_t>> read =
         loadSaveFile(files, state.saveFile, state.workImage, state.pristineImage);
-    if (!read) fatalError(con, "Unable to open %s", state.savePath.c_str());
+    if (!read) {
+        // The screen says what DOS said; standard error adds why, and where.
+        state.afterRunNotes.push_back(unableToOpenLine(state.saveFile, files.lastReadFailure()));
+        fatalError(con, "Unable to open %s", state.savePath.c_str());
+    }
     state.fileAsRead = std::move(*read);
     // A first occupied game that stores campaign 100 is refused like an
     // all-empty file: the test is on the value, as it always was.

@@ -43,8 +43,10 @@ std::string backupOf(FileAccess& files, const std::string& saveFile) {
     return files.locate(posixBackupName(saveFile), NameRule::Posix);
 }
 
-void unableToOpen(std::ostream& err, const std::string& name) {
-    err << "quelm: Unable to open " << escapeText(name) << "\n";
+// The line the editor's run also gives: the name, the system's reason and
+// the folder looked in.
+void unableToOpen(std::ostream& err, const std::string& name, const ReadFailure& why) {
+    err << unableToOpenLine(name, why) << "\n";
 }
 
 // Loads a save file; says on `err` when it cannot be read. `bytes` gets
@@ -69,7 +71,7 @@ std::optional<SaveImage> load(FileAccess& files, const SaveName& name, std::ostr
         if (name.standardInput)
             err << "quelm: -: standard input could not be read\n";
         else
-            unableToOpen(err, name.file);
+            unableToOpen(err, name.file, files.lastReadFailure());
         return std::nullopt;
     }
     if (bytes != nullptr) *bytes = std::move(*got);
@@ -207,7 +209,7 @@ int importMode(FileAccess& files, std::span<const std::string> args, std::ostrea
         length = files.readDocument(docName, text.data(), text.size());
     }
     if (!length) {
-        unableToOpen(err, docName);
+        unableToOpen(err, docName, docWord == "-" ? ReadFailure{} : files.lastReadFailure());
         sayWhichIsWhich();
         return kTextModeTrouble;
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/escape_text.h"
+
 // What one file of a save holds when the save is over.
 enum class FileState {
     AsBefore,    // untouched
@@ -41,6 +43,9 @@ struct SaveReport {
     FileState save = FileState::AsBefore;
     std::string reason;               // NotSaved: what refused or failed, "path: why"
     std::vector<std::uint8_t> found;  // ChangedOnDisk: what the save file reads now
+    // NotSaved with the backup AsBefore: there is no backup file, so none
+    // holds anything "as it was".
+    bool backupMissing = false;
     // A signal that ends a run (endingSignals()) when one arrived during the save: it
     // was held until both files were in a known state, and still has to end
     // the run. 0 when none came.
@@ -50,6 +55,15 @@ struct SaveReport {
 // How a file name of the command line is found on the disk: as a DOS disk
 // names files ('\' separates folders too), or as a POSIX path.
 enum class NameRule { Dos, Posix };
+
+// Why the last read of a file gave nothing: the reason the system gave, in
+// words ("no such file", "permission denied", "a folder", "not a regular
+// file", ...), and the folder where the file was looked for, absolute. Both
+// are empty when not known.
+struct ReadFailure {
+    std::string reason;
+    std::string folder;
+};
 
 class FileAccess {
   public:
@@ -71,6 +85,8 @@ class FileAccess {
     // never for a save that is written. Nothing on a read error.
     virtual std::optional<std::size_t> readStandardInput(std::uint8_t* into,
                                                          std::size_t capacity) = 0;
+    // Why the last readFile or readDocument that gave nothing failed.
+    virtual ReadFailure lastReadFailure() const { return {}; }
     // Makes the save described by `request`. Every check that can refuse is
     // made for both files before the first byte of either is written.
     virtual SaveReport saveFiles(const SaveRequest& request) = 0;
@@ -85,3 +101,13 @@ class FileAccess {
         return name;
     }
 };
+
+// The one form of the line, after a run or a mode, for a file that could not
+// be opened: "quelm: Unable to open NAME: REASON (looked in FOLDER)", the
+// parts not known left out, the name and the folder escaped.
+inline std::string unableToOpenLine(const std::string& name, const ReadFailure& failure) {
+    std::string line = "quelm: Unable to open " + escapeText(name);
+    if (!failure.reason.empty()) line += ": " + failure.reason;
+    if (!failure.folder.empty()) line += " (looked in " + escapeText(failure.folder) + ")";
+    return line;
+}

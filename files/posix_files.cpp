@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -70,10 +71,33 @@ std::string why(int error) {
     return std::strerror(error);
 }
 
+// Why a file could not be read, in the words the line after a run uses.
+std::string readReason(int error) {
+    switch (error) {
+        case ENOENT:
+            return "no such file";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EISDIR:
+            return "a folder";
+        case EINVAL:
+            return "not a regular file";
+        case ENOTDIR:
+            return "a part of its path is not a folder";
+        default: {
+            std::string text = why(error);
+            if (!text.empty()) text[0] = static_cast<char>(std::tolower(text[0]));
+            return text;
+        }
+    }
+}
+
 // Opens `path` with `flags` (O_RDONLY or O_WRONLY) only when, its links
 // followed by the kernel, it is a regular file: a FIFO or a device is never
 // opened, so neither can block the editor or act on being opened. -1 with
-// errno set otherwise (EINVAL for a file that is not regular).
+// errno set otherwise (EISDIR for a folder, EINVAL for another file that is
+// not regular).
 int openRegular(const std::string& path, int flags, struct stat& st) {
     int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (probe < 0) return -1;
@@ -81,7 +105,7 @@ int openRegular(const std::string& path, int flags, struct stat& st) {
     bool regular = ::fstat(probe, &seen) == 0 && S_ISREG(seen.st_mode);
     ::close(probe);
     if (!regular) {
-        errno = EINVAL;
+        errno = S_ISDIR(seen.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     // O_NONBLOCK: should the name have become a FIFO since, the open still
@@ -761,22 +785,47 @@ bool isLeftoverTempName(const std::string& entry, const std::string& target, std
                        [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+void PosixFileAccess::readFailed(const std::string& path, int error) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute[0] != '/') {
+        std::vector<char> here(PATH_MAX + 1);
+        if (::getcwd(here.data(), here.size()) == nullptr) {
+            lastReadFailure_ = {readReason(error), ""};
+            return;
+        }
+        absolute = std::string(here.data()) + "/" + absolute;
+    }
+    std::string folder = std::filesystem::path(absolute).parent_path().lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    lastReadFailure_ = {readReason(error), folder};
+}
+
 std::optional<std::size_t> PosixFileAccess::readFile(const std::string& path, std::uint8_t* into,
                                                      std::size_t capacity) {
     struct stat st;
-    int fd = openRegular(path, O_RDONLY, st);
-    if (fd < 0) return std::nullopt;
+    const std::string& resolved = path;
+    int fd = openRegular(resolved, O_RDONLY, st);
+    if (fd < 0) {
+        readFailed(resolved, errno);
+        return std::nullopt;
+    }
     // A read error part-way would pass a damaged copy off as a short file.
     std::optional<std::size_t> have = readFrom(fd, into, capacity);
+    if (!have) readFailed(resolved, errno);
     ::close(fd);
     return have;
 }
 
 std::optional<std::size_t> PosixFileAccess::readDocument(const std::string& path,
                                                          std::uint8_t* into, std::size_t capacity) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const std::string& resolved = path;
+    int fd = ::open(resolved.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        readFailed(resolved, errno);
+        return std::nullopt;
+    }
     std::optional<std::size_t> have = readFrom(fd, into, capacity, ReadAt::Stream);
+    if (!have) readFailed(resolved, errno);
     ::close(fd);
     return have;
 }
@@ -791,6 +840,12 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     SaveReport report;
     auto finish = [&](SaveOutcome outcome) {
         report.outcome = outcome;
+        // Said after the run, so looked at as the run ends.
+        if (outcome == SaveOutcome::NotSaved && report.backup == FileState::AsBefore) {
+            struct stat st;
+            report.backupMissing =
+                ::lstat(resolveDosPath(request.backupPath).c_str(), &st) != 0 && errno == ENOENT;
+        }
         report.heldSignal = hold.release();
         return report;
     };

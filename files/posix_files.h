@@ -37,6 +37,7 @@ class PosixFileAccess : public FileAccess {
     std::optional<std::size_t> readDocument(const std::string& path, std::uint8_t* into,
                                             std::size_t capacity) override;
     std::optional<std::size_t> readStandardInput(std::uint8_t* into, std::size_t capacity) override;
+    ReadFailure lastReadFailure() const override { return lastReadFailure_; }
     SaveReport saveFiles(const SaveRequest& request) override;
     std::string locate(const std::string& name, NameRule rule) override;
 
@@ -45,6 +46,10 @@ class PosixFileAccess : public FileAccess {
     std::function<bool(FileStep step, const std::string& target)> failStep;
 
   private:
+    // Records why reading `path` (as resolved) failed with `error`.
+    void readFailed(const std::string& path, int error);
+    ReadFailure lastReadFailure_;
+
     bool fails(FileStep step, const std::string& target) const {
         return failStep && failStep(step, target);
     }

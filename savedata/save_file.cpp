@@ -123,7 +123,9 @@ std::vector<std::string> fileStateNotes(const std::string& savePath, const std::
     notes.push_back("quelm: the save failed: " + escapeText(report.reason));
     const std::string before = save + " as it was before this save";
     if (backup != save) {
-        if (report.backup == FileState::AsBefore)
+        if (report.backup == FileState::AsBefore && report.backupMissing)
+            notes.push_back("quelm: " + backup + " was not written (there was none before)");
+        else if (report.backup == FileState::AsBefore)
             notes.push_back("quelm: " + backup + " is as it was");
         else
             notes.push_back("quelm: " + backup + " holds " + before +

@@ -2,8 +2,10 @@
 // end of the switches, the hints after a refused word, and the closing line
 // a terminal run leaves below its final screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "run_quelm.h"
 #include "save_builder.h"
@@ -98,6 +100,87 @@ TEST(CommandLineRun, APathOpensAfterDoubleDashOrWithBackslashes) {
         EXPECT_EQ(fixture::readFile(dir / "Saves.d" / c.backupName), fixture::bytesOf(image))
             << c.label;
         EXPECT_TRUE(elsewhere.entries().empty()) << c.label;
+    }
+}
+
+// A save file that cannot be opened: the screen says what DOS said, and
+// standard error adds the system's reason and the folder looked in, the same
+// line for the editor and for a text mode. The unreadable file is tried as a
+// user without root's right to read everything.
+TEST(CommandLineRun, UnableToOpenSaysWhyAndWhereAfterTheRun) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;  // after the mode word, if any
+        std::string shown;              // the name on the screen
+        std::string named;              // the name in the line: as located on the disk
+        std::function<void(const TempDir&)> make;
+        std::string reason;
+        std::string under;  // the folder looked in, below the test's folder
+    };
+    const SaveImage image = oneGameImage();
+    const Case cases[] = {
+        {"missing", {}, "SAVEGAME.WLD", "SAVEGAME.WLD", [](const TempDir&) {}, "no such file", ""},
+        {"missing in a missing folder",
+         {"--", "sub/game1"},
+         "SUB/GAME1.WLD",
+         "sub/game1.WLD",
+         [](const TempDir&) {},
+         "no such file",
+         "/sub"},
+        {"unreadable",
+         {},
+         "SAVEGAME.WLD",
+         "SAVEGAME.WLD",
+         [&](const TempDir& dir) {
+             fixture::writeImage(dir / "SAVEGAME.WLD", image);
+             fs::permissions(dir / "SAVEGAME.WLD", fs::perms::owner_write);
+         },
+         "permission denied",
+         ""},
+        {"a folder",
+         {},
+         "SAVEGAME.WLD",
+         "SAVEGAME.WLD",
+         [](const TempDir& dir) { fs::create_directory(dir / "SAVEGAME.WLD"); },
+         "a folder",
+         ""},
+        {"a FIFO",
+         {},
+         "SAVEGAME.WLD",
+         "SAVEGAME.WLD",
+         [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "SAVEGAME.WLD").c_str(), 0600), 0); },
+         "not a regular file",
+         ""},
+    };
+    fixture::ReachableBinary binary;
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::permissions(dir.path(),
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        c.make(dir);
+        const std::string line = "quelm: Unable to open " + c.named + ": " + c.reason +
+                                 " (looked in " + fs::canonical(dir.path()).string() + c.under +
+                                 ")\n";
+        for (bool editor : {true, false}) {
+            // How a text mode finds a name after "--" is the text modes' own.
+            if (!editor && !c.args.empty()) continue;
+            std::vector<std::string> args = c.args;
+            if (!editor) args.insert(args.begin(), "--export");
+            auto run = fixture::runQuelmWith(
+                dir.path(), args, kEsc, [] { return fixture::becomeUser(fixture::kNobody); },
+                binary.path());
+            if (run.status == fixture::kChildSetupFailed)
+                GTEST_SKIP() << "cannot run as a user without root's rights";
+            const std::string label = std::string(c.label) + (editor ? ", editor" : ", --export");
+            EXPECT_EQ(run.status, editor ? 1 : 2) << label;
+            EXPECT_EQ(run.output, editor ? "FATAL ERROR:  Unable to open " + c.shown + "\n" : "")
+                << label;
+            // A mode adds which file it took when none was named.
+            EXPECT_EQ(run.errors.substr(0, line.size()), line) << label;
+            if (editor) {
+                EXPECT_EQ(run.errors, line) << label;
+            }
+        }
     }
 }
 

@@ -151,7 +151,10 @@ TEST(HeadlessRun, AScreenThatCannotBeWrittenEndsWith1AfterWhatTheRunDid) {
             return false;
         });
         EXPECT_EQ(run.status, 1) << c.label;
-        EXPECT_EQ(run.errors, c.errors) << c.label;
+        // Without a file, the reason it could not be opened comes first.
+        const std::string missing = "quelm: Unable to open SAVEGAME.WLD: no such file (looked in " +
+                                    std::filesystem::canonical(dir.path()).string() + ")\n";
+        EXPECT_EQ(run.errors, (c.withFile ? "" : missing) + c.errors) << c.label;
         if (!c.withFile) continue;
         const std::vector<std::string> files =
             c.saved ? std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}

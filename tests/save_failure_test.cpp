@@ -95,4 +95,41 @@ TEST(SaveFailure, EveryStepOfEitherFileFailsCleanlyAndTheNotesSayWhatEachFileHol
     }
 }
 
+// With no backup before the save, a refused save leaves none, and the notes
+// say so rather than call a file that is not there "as it was".
+TEST(SaveFailure, WithNoBackupBeforeTheNotesSayNoneWasWritten) {
+    struct Case {
+        FileStep step;
+        const char* failing;
+    };
+    const Case cases[] = {
+        {FileStep::Lock, "SAVEGAME.WLD"},
+        {FileStep::CreateTemp, "SAVEGAME.WBK"},
+        {FileStep::WriteError, "SAVEGAME.WLD"},
+        {FileStep::Place, "SAVEGAME.WBK"},
+    };
+    const SaveImage asRead = trimmedOnLoad();
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.failing) + " step " + std::to_string(int(c.step));
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", asRead);
+        InFolder inside(dir.path());
+        PosixFileAccess files;
+        files.failStep = [&](FileStep at, const std::string& target) {
+            return at == c.step && target.ends_with(c.failing);
+        };
+        MemoryConsole con(kEsc);
+        RunState state;
+        EXPECT_EQ(fixture::runToEnd(state, con, files, {"quelm"}).status, 1) << label;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << label;
+        ASSERT_EQ(state.afterRunNotes.size(), 3u) << label;
+        EXPECT_EQ(state.afterRunNotes[1],
+                  "quelm: SAVEGAME.WBK was not written (there was none before)")
+            << label;
+        EXPECT_EQ(state.afterRunNotes[2],
+                  "quelm: SAVEGAME.WLD is as it was: the edits are not in it")
+            << label;
+    }
+}
+
 }  // namespace

@@ -471,7 +471,10 @@ TEST(TerminalRun, FatalErrorBeforeTheFrameStaysReadable) {
     auto rows = lines(term.text());
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0], "FATAL ERROR:  Unable to open SAVEGAME.WLD");
-    EXPECT_EQ(rows[1], "exit=1");
+    // Below it, on standard error, why and where (the folder may wrap).
+    EXPECT_EQ(rows[1].rfind("quelm: Unable to open SAVEGAME.WLD: no such file (looked in ", 0), 0u)
+        << term.text();
+    EXPECT_NE(std::find(rows.begin() + 2, rows.end(), "exit=1"), rows.end()) << term.text();
     EXPECT_TRUE(dir.entries().empty());
 }
 

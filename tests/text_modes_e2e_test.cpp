@@ -45,8 +45,10 @@ TEST(TextModesRun, ExportPrintsTheWholeFileAndWritesNothing) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.output, "");
     EXPECT_EQ(missing.errors,
-              "quelm: Unable to open SAVEGAME.WLD\n"
-              "quelm: --export named no file, so it took SAVEGAME.WLD as the save file\n");
+              "quelm: Unable to open SAVEGAME.WLD: no such file (looked in " +
+                  std::filesystem::canonical(folder.dir.path()).string() +
+                  ")\n"
+                  "quelm: --export named no file, so it took SAVEGAME.WLD as the save file\n");
 }
 
 TEST(TextModesRun, ImportSavesAsEscDoesAndAnUnchangedDocumentWritesNothing) {
@@ -125,7 +127,9 @@ TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
         std::string errors;
     };
     const Case cases[] = {
-        {{"--check", "nothere"}, "quelm: Unable to open nothere.WLD\n"},
+        {{"--check", "nothere"},
+         "quelm: Unable to open nothere.WLD: no such file (looked in " +
+             std::filesystem::canonical(at).string() + ")\n"},
         {{"demo", "--check"}, "quelm: --check takes its files after it, not demo\n"},
         {{"--export", "-x"},
          "quelm: --export has no switch -x (-- before a file name that begins with '-')\n"},
@@ -215,6 +219,8 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
     // Sets the window title, rings, clears the screen.
     const std::string evil = "\x1b]2;owned\x07\x1b[2J";
     const std::string shownEvil = R"(\033]2;owned\007\033[2J)";
+    const std::string missing =
+        ": no such file (looked in " + std::filesystem::canonical(at).string() + ")";
     fixture::writeImage(folder.dir / ("x" + evil + ".wld"), folder.demo);
     folder.write("keys.json", R"({"games": [{"slot": 0, "\u001b]2;owned\u0007\u001b[2J": 1, )"
                               "\"\xc2\x9b"
@@ -229,14 +235,14 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
         std::string output, errors;
     };
     const Case cases[] = {
-        {{"--check", evil}, 2, "", "quelm: Unable to open " + shownEvil + ".WLD\n"},
+        {{"--check", evil}, 2, "", "quelm: Unable to open " + shownEvil + ".WLD" + missing + "\n"},
         {{"--diff", evil},
          2,
          "",
-         "quelm: Unable to open " + shownEvil + ".WBK\nquelm: " + shownEvil +
+         "quelm: Unable to open " + shownEvil + ".WBK" + missing + "\nquelm: " + shownEvil +
              ".WBK is the backup of " + shownEvil + ".WLD, written when the editor saves\n" +
-             "quelm: Unable to open " + shownEvil + ".WLD\n"},
-        {{"--import", evil, "demo"}, 2, "", "quelm: Unable to open " + shownEvil + "\n"},
+             "quelm: Unable to open " + shownEvil + ".WLD" + missing + "\n"},
+        {{"--import", evil, "demo"}, 2, "", "quelm: Unable to open " + shownEvil + missing + "\n"},
         {{evil, "--export"},
          2,
          "",
@@ -372,6 +378,8 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
     fixture::writeImage(folder.dir / "back\\slash.wld", damaged);
     fixture::writeImage(folder.dir / "-.wld", damaged);
     const std::vector<std::uint8_t> demoBytes = fixture::bytesOf(folder.demo);
+    const std::string missing =
+        ": no such file (looked in " + std::filesystem::canonical(at).string() + ")\n";
     const std::string demoText(demoBytes.begin(), demoBytes.end());
     const std::vector<std::uint8_t> damagedBytes = fixture::bytesOf(damaged);
     const std::string damagedText(damagedBytes.begin(), damagedBytes.end());
@@ -400,7 +408,7 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
          "",
          2,
          "saves.d/B/game.v2.wld: " + rank,
-         "quelm: Unable to open nothere.WLD\n"},
+         "quelm: Unable to open nothere.WLD" + missing},
         {"a backslash is a character", {"--check", "back\\slash"}, "", 1, rank, ""},
         {"standard input", {"--check", "-"}, damagedText, 1, rank, ""},
         {"standard input among others", {"--check", "demo", "-"}, damagedText, 1, "-: " + rank, ""},
@@ -456,8 +464,9 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
          "",
          2,
          "",
-         "quelm: Unable to open demo\nquelm: --import took demo as the JSON document and "
-         "SAVEGAME.WLD as the save file (usage: quelm --import [--dry-run] JSON [SAVE])\n"},
+         "quelm: Unable to open demo" + missing +
+             "quelm: --import took demo as the JSON document and "
+             "SAVEGAME.WLD as the save file (usage: quelm --import [--dry-run] JSON [SAVE])\n"},
     };
     for (const Case& c : cases) {
         fixture::ProgramRun run = runQuelm(at, c.args, c.input);
@@ -509,7 +518,8 @@ TEST(TextModesRun, JsonLinesPointIntoTheExport) {
     fixture::ProgramRun check =
         runQuelm(at, {"--check", "--json", "demo", "d", "\xff", "nothere"}, "");
     EXPECT_EQ(check.status, 2);
-    EXPECT_EQ(check.errors, "quelm: Unable to open nothere.WLD\n");
+    EXPECT_EQ(check.errors, "quelm: Unable to open nothere.WLD: no such file (looked in " +
+                                std::filesystem::canonical(at).string() + ")\n");
     std::vector<nlohmann::json> found = lines(check.output);
     ASSERT_EQ(found.size(), 4u) << check.output;
     EXPECT_EQ(found[0], nlohmann::json::parse(R"({"file": "demo.wld", "findings": []})"));
