@@ -1,0 +1,29 @@
+# Bash completion for quelm: the words beginning with "--", and file names
+# where a file goes (the save file, the JSON document of --import, the files
+# of --export, --check and --diff, every word after a lone "--").
+# Only bash's own builtins are used, so it works without the bash-completion
+# package: installed in its folder it is loaded on demand; otherwise
+#     source /usr/share/bash-completion/completions/quelm
+
+_quelm() {
+    local current=${COMP_WORDS[COMP_CWORD]}
+    local i word mode=
+    # The first "--" word before a lone "--" decides; after the lone "--"
+    # every word is a file name.
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            --) mode=files; break ;;
+            --help | --version) COMPREPLY=(); return 0 ;;
+            --export | --import | --check | --diff) [ -n "$mode" ] || mode=$word ;;
+        esac
+    done
+    if [ "$mode" != files ] && [ "${current:0:1}" = - ]; then
+        local words='--'
+        [ -n "$mode" ] || words='--help --version --export --import --check --diff --'
+        mapfile -t COMPREPLY < <(compgen -W "$words" -- "$current")
+        return 0
+    fi
+    mapfile -t COMPREPLY < <(compgen -f -- "$current")
+}
+complete -o filenames -F _quelm quelm
