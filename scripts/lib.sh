@@ -4,9 +4,15 @@
 QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
     nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema)
 
+# What scripts/package needs on top: dpkg-shlibdeps (dpkg-dev) for the
+# dependencies, lintian for the package's check.
+QUELM_PACKAGING_PACKAGES=(dpkg-dev lintian)
+
+# Installs the packages named, by default QUELM_PACKAGES, that are missing.
 ensure_packages() {
-    local missing=()
-    for package in "${QUELM_PACKAGES[@]}"; do
+    local missing=() wanted=("$@")
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${QUELM_PACKAGES[@]}")
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
