@@ -1,4 +1,5 @@
-# Bash completion for quelm: the words beginning with "--", and file names
+# Bash completion for quelm: the words beginning with "--" (a mode's
+# modifier, --dry-run or --json, right after the mode word), and file names
 # where a file goes (the save file, the JSON document of --import, the files
 # of --export, --check and --diff, every word after a lone "--").
 # Only bash's own builtins are used, so it works without the bash-completion
@@ -7,7 +8,7 @@
 
 _quelm() {
     local current=${COMP_WORDS[COMP_CWORD]}
-    local i word mode=
+    local i word mode= at=0
     # The first "--" word before a lone "--" decides; after the lone "--"
     # every word is a file name.
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -15,12 +16,19 @@ _quelm() {
         case $word in
             --) mode=files; break ;;
             --help | --version) COMPREPLY=(); return 0 ;;
-            --export | --import | --check | --diff) [ -n "$mode" ] || mode=$word ;;
+            --export | --import | --check | --diff) [ -n "$mode" ] || { mode=$word; at=$i; } ;;
         esac
     done
     if [ "$mode" != files ] && [ "${current:0:1}" = - ]; then
         local words='--'
         [ -n "$mode" ] || words='--help --version --export --import --check --diff --'
+        # A mode's own modifier comes right after the mode word.
+        if ((at > 0 && COMP_CWORD == at + 1)); then
+            case $mode in
+                --import) words="--dry-run $words" ;;
+                --check | --diff) words="--json $words" ;;
+            esac
+        fi
         mapfile -t COMPREPLY < <(compgen -W "$words" -- "$current")
         return 0
     fi
