@@ -84,20 +84,6 @@ std::string shown(const Json& value) {
     return out;
 }
 
-// A key as a step of a JSON Pointer ("~" and "/" escaped).
-std::string pointerStep(const std::string& key) {
-    std::string out = "/";
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-
 class Patcher {
   public:
     explicit Patcher(const SaveImage& image) : image_(image) {}

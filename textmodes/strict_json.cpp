@@ -92,20 +92,6 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
     return length;
 }
 
-// A key as a step of a JSON Pointer ("~" and "/" escaped).
-std::string pointerStep(const std::string& key) {
-    std::string out = "/";
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string placeText(JsonPlace place) {
     return std::to_string(place.line) + ":" + std::to_string(place.column);
 }
@@ -518,6 +504,19 @@ class StrictHandler {
 };
 
 }  // namespace
+
+std::string pointerStep(const std::string& key) {
+    std::string out = "/";
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
 
 JsonPlace placeOf(std::string_view text, std::size_t offset) {
     JsonPlace place;

@@ -18,6 +18,10 @@ struct JsonPlace {
 // The place of byte `offset` of `text` (the end of the text is a place too).
 JsonPlace placeOf(std::string_view text, std::size_t offset);
 
+// A key as a step of a JSON Pointer: "/" and the key with "~" and "/"
+// escaped, as the reader and the import's errors name a place.
+std::string pointerStep(const std::string& key);
+
 enum class JsonFault {
     None,
     // Not JSON, or more than one value: the message is "expected ..." and
