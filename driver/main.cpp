@@ -4,7 +4,8 @@
 // below it on standard error the run's notes.
 #include <cstdio>
 #include <exception>
-#include <iostream>
+#include <ext/stdio_sync_filebuf.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,20 @@ int main(int argc, char** argv) {
         // that ends the run without a word.
         ignoreBrokenPipe();
         PosixFileAccess files;
-        return runLongOption(*mode, {words, at, std::cout, std::cerr, files});
+        // The same streams as std::cout and std::cerr (unbuffered over
+        // stdio, standard error flushed after each write and standard
+        // output before it), made here rather than by <iostream>: its
+        // start-up object builds every standard stream and their locale
+        // before main in each run, the editor's too, and brings some
+        // 250 KB of the C++ library's code into memory that the editor
+        // never uses.
+        __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout);
+        __gnu_cxx::stdio_sync_filebuf<char> errBuffer(stderr);
+        std::ostream out(&outBuffer);
+        std::ostream err(&errBuffer);
+        err.setf(std::ios_base::unitbuf);
+        err.tie(&out);
+        return runLongOption(*mode, {words, at, out, err, files});
     }
     if (keysFromTerminal()) {
         TerminalConsole con;
