@@ -40,6 +40,23 @@ Outcome afterEscape(const std::vector<TerminalInput>& inputs) {
 
 constexpr DosKey kEscape{0x1B, false};
 
+// What follows an ESC and is to be read whole and dropped.
+struct DroppedCase {
+    const char* label;
+    std::string bytes;  // after the ESC
+};
+
+// Reads `c.bytes` after an ESC with `follower` behind them: nothing comes of
+// the bytes, and the follower is left for the next read.
+void expectDropped(const DroppedCase& c, char follower, const char* what) {
+    std::vector<TerminalInput> inputs = characters(c.bytes);
+    inputs.push_back(character(static_cast<unsigned char>(follower)));
+    Outcome outcome = afterEscape(inputs);
+    EXPECT_FALSE(outcome.after.key.has_value()) << c.label;
+    EXPECT_FALSE(outcome.after.unread.has_value()) << c.label;
+    EXPECT_EQ(outcome.read, c.bytes.size()) << c.label << ": read beyond the " << what;
+}
+
 TEST(EscapeReader, AloneOrWithAKeyIsOneDosKey) {
     struct Case {
         const char* label;
@@ -75,11 +92,7 @@ TEST(EscapeReader, AloneOrWithAKeyIsOneDosKey) {
 }
 
 TEST(EscapeReader, UnknownSequencesAreReadWholeAndDropped) {
-    struct Case {
-        const char* label;
-        std::string bytes;  // after the ESC
-    };
-    const Case cases[] = {
+    const DroppedCase cases[] = {
         {"Ctrl+Up", "[1;5A"},
         {"Shift+Delete", "[3;2~"},
         {"bracketed paste start", "[200~"},
@@ -100,15 +113,7 @@ TEST(EscapeReader, UnknownSequencesAreReadWholeAndDropped) {
          "\x1b"
          "a"},
     };
-    for (const Case& c : cases) {
-        // A key follows the sequence; it must be left for the next read.
-        std::vector<TerminalInput> inputs = characters(c.bytes);
-        inputs.push_back(character('7'));
-        Outcome outcome = afterEscape(inputs);
-        EXPECT_FALSE(outcome.after.key.has_value()) << c.label;
-        EXPECT_FALSE(outcome.after.unread.has_value()) << c.label;
-        EXPECT_EQ(outcome.read, c.bytes.size()) << c.label << ": read beyond the sequence";
-    }
+    for (const DroppedCase& c : cases) expectDropped(c, '7', "sequence");
 }
 
 TEST(EscapeReader, ASequenceCutShortLeavesWhatEndedItForTheNextKey) {
@@ -162,11 +167,7 @@ TEST(EscapeReader, AMouseReportIsThreeBytesWhateverCharactersTheyMake) {
 }
 
 TEST(EscapeReader, ControlStringsAreReadToTheirEndAndDropped) {
-    struct Case {
-        const char* label;
-        std::string bytes;  // after the ESC
-    };
-    const Case cases[] = {
+    const DroppedCase cases[] = {
         {"OSC colour answer, ended by BEL", "]11;rgb:0000/0000/0000\x07"},
         {"OSC colour answer, ended by ST", "]10;rgb:ffff/ffff/ffff\x1b\\"},
         {"OSC title with ESC inside",
@@ -180,15 +181,7 @@ TEST(EscapeReader, ControlStringsAreReadToTheirEndAndDropped) {
         {"PM", "^private\x1b\\"},
         {"SOS", "X12\x1b\\"},
     };
-    for (const Case& c : cases) {
-        // A key follows the string; it must be left for the next read.
-        std::vector<TerminalInput> inputs = characters(c.bytes);
-        inputs.push_back(character('1'));
-        Outcome outcome = afterEscape(inputs);
-        EXPECT_FALSE(outcome.after.key.has_value()) << c.label;
-        EXPECT_FALSE(outcome.after.unread.has_value()) << c.label;
-        EXPECT_EQ(outcome.read, c.bytes.size()) << c.label << ": read beyond the string";
-    }
+    for (const DroppedCase& c : cases) expectDropped(c, '1', "string");
 }
 
 TEST(EscapeReader, AControlStringWithoutItsEndStopsAtTheDelayOrAfter4KiB) {
