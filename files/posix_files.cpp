@@ -860,8 +860,14 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     // Someone else (the game, another editor) may have written the file
     // since it was read: then nothing is written here, and the caller asks.
     if (lock.present()) {
-        std::vector<std::uint8_t> now(request.readCapacity);
+        // One byte past the expected length tells a longer file; only such a
+        // file is read again to the whole capacity, to be reported.
+        std::vector<std::uint8_t> now(std::min(request.expected.size() + 1, request.readCapacity));
         std::optional<std::size_t> got = readFrom(lock.fd(), now.data(), now.size());
+        if (got && *got == now.size() && now.size() < request.readCapacity) {
+            now.resize(request.readCapacity);
+            got = readFrom(lock.fd(), now.data(), now.size());
+        }
         if (!got) {
             report.reason = request.savePath + ": " + why(errno);
             return finish(SaveOutcome::NotSaved);

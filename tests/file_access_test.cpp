@@ -237,6 +237,45 @@ TEST(PosixFileAccess, AFileChangedSinceReadIsReportedAndNotWritten) {
     EXPECT_EQ(c.run(files, dir / "s.wld", dir / "b.wbk").outcome, SaveOutcome::Saved);
 }
 
+TEST(PosixFileAccess, AChangedFileIsReportedWholeUpToTheCapacity) {
+    // The capacity is past the expected length, as for a real save file.
+    const auto asRead = bytes(6624, 1);
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> onDisk;
+        std::vector<std::uint8_t> found;
+    };
+    auto longer = asRead;
+    longer.insert(longer.end(), 100, 7);
+    auto pastCapacity = asRead;
+    pastCapacity.insert(pastCapacity.end(), 3000, 7);
+    auto samePrefix = std::vector<std::uint8_t>(pastCapacity.begin(), pastCapacity.begin() + 8000);
+    auto changedByte = asRead;
+    changedByte[6623] = 9;
+    const Case cases[] = {
+        {"longer", longer, longer},
+        {"longer than the capacity", pastCapacity, samePrefix},
+        {"shorter", bytes(100, 1), bytes(100, 1)},
+        {"same length", changedByte, changedByte},
+    };
+    for (const Case& k : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "s.wld", k.onDisk);
+        SaveRequest request;
+        request.savePath = (dir / "s.wld").string();
+        request.backupPath = (dir / "b.wbk").string();
+        request.expected = asRead;
+        request.readCapacity = 8000;
+        request.backupData = asRead;
+        request.saveData = bytes(6624, 2);
+        PosixFileAccess files;
+        SaveReport report = files.saveFiles(request);
+        EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk) << k.label;
+        EXPECT_EQ(report.found, k.found) << k.label;
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"), k.onDisk) << k.label;
+    }
+}
+
 TEST(PosixFileAccess, LeftoversOfAKilledSaveAreRemovedByTheNextOnly) {
     EXPECT_TRUE(isLeftoverTempName(".s.wld.quelm-Ab3xY9", "s.wld"));
     EXPECT_FALSE(isLeftoverTempName(".s.wld.quelm-Ab3xY", "s.wld"));
