@@ -1,7 +1,7 @@
 #include "driver/after_run.h"
 
-#include "platform/ending_signals.h"
 #include "platform/escape_text.h"
+#include "platform/posix/ending_signals.h"
 
 namespace {
 

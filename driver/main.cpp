@@ -14,10 +14,10 @@
 #include "driver/long_options.h"
 #include "driver/main_sequence.h"
 #include "files/posix_files.h"
-#include "platform/ending_signals.h"
 #include "platform/escape_text.h"
-#include "platform/headless_console.h"
-#include "platform/write_all.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/headless_console.h"
+#include "platform/posix/write_all.h"
 #include "terminal/terminal_console.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ending_signals.h"
-#include "platform/write_all.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/write_all.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 // How a run ends early, whatever ends it.
 #pragma once
 
-#include "platform/ending_signals.h"
+// The exit status of a run that a signal ended: 128 plus its number, as a
+// shell reports a program killed by it.
+constexpr int signalExitStatus(int number) {
+    return 128 + number;
+}
 
 // The one way to end a run before its regular end: thrown from wherever the
 // run stands, through the screens, which catch nothing, to the program

@@ -4,7 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/user_charset.h"
+#include "platform/posix/user_charset.h"
 #include "terminal/key_input.h"
 #include "terminal/terminal_output.h"
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
-#include "platform/user_charset.h"
+#include "platform/posix/user_charset.h"
 #include "terminal/cell_looks.h"
 #include "terminal/terminal_output.h"
 

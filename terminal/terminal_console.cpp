@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/write_all.h"
+#include "platform/posix/write_all.h"
 #include "terminal/final_screen.h"
 
 namespace {

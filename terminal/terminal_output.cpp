@@ -12,8 +12,8 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/posix/write_all.h"
 #include "platform/screen_buffer.h"
-#include "platform/write_all.h"
 #include "terminal/cell_looks.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "terminal/terminal_signals.h"
 
-#include "platform/ending_signals.h"
+#include "platform/posix/ending_signals.h"
 
 namespace {
 

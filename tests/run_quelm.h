@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/write_all.h"
+#include "platform/posix/write_all.h"
 #include "save_builder.h"
 
 namespace fixture {

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "platform/cp437.h"
-#include "platform/ending_signals.h"
 #include "platform/escape_text.h"
+#include "platform/fatal_exit.h"
 #include "savedata/save_file.h"
 #include "textmodes/diff.h"
 #include "textmodes/field_values.h"

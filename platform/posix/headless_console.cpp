@@ -1,11 +1,11 @@
-#include "platform/headless_console.h"
+#include "platform/posix/headless_console.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/write_all.h"
+#include "platform/posix/write_all.h"
 
 int HeadlessConsole::readKey() {
     if (next_ < have_) return buffer_[next_++];

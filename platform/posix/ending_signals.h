@@ -15,8 +15,3 @@ struct EndingSignal {
 std::span<const EndingSignal> endingSignals();
 // How the closing line names a signal of the list; nullptr for any other.
 const char* endingSignalName(int number);
-// The exit status of a run that a signal ended: 128 plus its number, as a
-// shell reports a program killed by it.
-constexpr int signalExitStatus(int number) {
-    return 128 + number;
-}

@@ -1,4 +1,4 @@
-#include "platform/user_charset.h"
+#include "platform/posix/user_charset.h"
 
 #include <langinfo.h>
 
