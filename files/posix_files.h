@@ -2,7 +2,6 @@
 // saves made safe against failures, crashes and other users.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -22,14 +21,19 @@ enum class FileStep {
     SyncFolder,  // making that durable; the target is then already replaced
 };
 
-// Files of a POSIX file system, named as locate found them (DOS names and
-// POSIX paths matched onto the disk without regard to case). A save walks each path once, name by
-// name on descriptors, following a link only as the kernel's rule for links in shared folders lets
-// this user; it writes only where opening the file for writing would be allowed, never over a mount
-// point or another user's file in a sticky folder, and only through the folder descriptors its walk
-// ended on, so that nothing another user does to the names meanwhile can send the data elsewhere.
-// Each file is replaced through a synced temporary file renamed into place, so that a failure or a
-// crash at any step leaves the old file whole, and the backup is owned like the save file.
+// Files of a POSIX file system, one unit per job behind this one class:
+// name_lookup finds a name of the command line on the disk (DOS names and
+// POSIX paths matched without regard to case), file_reads reads, and a save
+// (posix_files.cpp) locks the save file (save_lock), walks each path once,
+// name by name on descriptors (path_walk), and replaces each file
+// (replacement). The walk follows a link only as the kernel's rule for links
+// in shared folders lets this user; a file is written only where opening it
+// for writing would be allowed, never over a mount point or another user's
+// file in a sticky folder, and only through the folder descriptors the walk
+// ended on, so that nothing another user does to the names meanwhile can
+// send the data elsewhere. Each file is replaced through a synced temporary
+// file renamed into place, so that a failure or a crash at any step leaves
+// the old file whole, and the backup is owned like the save file.
 class PosixFileAccess : public FileAccess {
   public:
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
@@ -54,22 +58,3 @@ class PosixFileAccess : public FileAccess {
         return failStep && failStep(step, target);
     }
 };
-
-// Maps a DOS-style path onto the file system as a case-insensitive DOS disk
-// would: '\' counts as '/', and each component that does not exist exactly is
-// matched case-insensitively in its folder (an exact match wins; among several
-// others the first in byte order). Components with no match are kept as given.
-std::string resolveDosPath(const std::string& dosPath);
-
-// Finds a POSIX path on the file system: as given when it exists so, else
-// each component that does not exist exactly is matched in its folder as
-// resolveDosPath matches it. '\' is an ordinary character here.
-std::string resolvePosixPath(const std::string& path);
-
-// Temporary files that a save could not remove (the program was killed
-// between naming one and renaming it) are named ".NAME.quelm-XXXXXX" beside
-// their target NAME, NAME cut short where that would be longer than the
-// longest name the folder takes (`nameMax`); the next save of that target
-// removes them.
-bool isLeftoverTempName(const std::string& entry, const std::string& target,
-                        std::size_t nameMax = NAME_MAX);

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <csignal>
 
+#include "files/name_lookup.h"
 #include "files/posix_files.h"
+#include "files/replacement.h"
 #include "save_builder.h"
 
 namespace {

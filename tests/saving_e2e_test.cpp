@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "files/posix_files.h"
+#include "files/replacement.h"
 #include "run_quelm.h"
 #include "save_builder.h"
 #include "slowed_save.h"

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "files/posix_files.h"
+#include "files/replacement.h"
 #include "run_quelm.h"
 #include "save_builder.h"
 

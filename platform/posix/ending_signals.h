@@ -4,6 +4,9 @@
 // names the one that came.
 #pragma once
 
+#include <signal.h>
+
+#include <chrono>
 #include <span>
 
 struct EndingSignal {
@@ -15,3 +18,30 @@ struct EndingSignal {
 std::span<const EndingSignal> endingSignals();
 // How the closing line names a signal of the list; nullptr for any other.
 const char* endingSignalName(int number);
+
+// The signals that end a run, held back for as long as the hold lives (the
+// length of a save) so that none can stop the save half-way; and SIGXFSZ,
+// so that a file-size limit fails the write (which the save reports)
+// instead of killing the program.
+class SignalHold {
+  public:
+    SignalHold();
+    ~SignalHold() { release(); }
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+
+    // Waits up to `span` for a held signal: returns at once with the first
+    // one that ends a run (release() returns it as well), or 0 once the span
+    // has passed without one.
+    int waitFor(std::chrono::nanoseconds span);
+
+    // Takes every held signal that arrived and puts the mask back; returns
+    // the first that ends a run, or 0.
+    int release();
+
+  private:
+    sigset_t held_;
+    sigset_t previous_;
+    int ending_ = 0;
+    bool released_ = false;
+};

@@ -1,0 +1,237 @@
+#include "files/replacement.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/posix/write_all.h"
+
+// The system's own source of random bytes where its headers have one; else
+// the temporary names take theirs from the clock and the process, as when
+// the call fails.
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#define QUELM_HAVE_GETRANDOM 1
+#endif
+
+namespace {
+
+constexpr char kTempMark[] = ".quelm-";
+constexpr std::size_t kTempSuffix = 6;
+// What a temporary name adds to its target's: the dot before, the mark and
+// the random letters after.
+constexpr std::size_t kTempExtra = 1 + (sizeof kTempMark - 1) + kTempSuffix;
+
+// The part of the target's name that its temporary names carry: the whole
+// name where ".NAME.quelm-XXXXXX" fits in the longest name the folder takes,
+// else the name's start cut to fit, so that a long name can still be saved.
+std::string tempStem(const std::string& target, std::size_t nameMax) {
+    if (target.size() + kTempExtra <= nameMax) return target;
+    return target.substr(0, nameMax > kTempExtra ? nameMax - kTempExtra : 0);
+}
+
+bool randomBytes(unsigned char* into, std::size_t size) {
+#ifdef QUELM_HAVE_GETRANDOM
+    return ::getrandom(into, size, 0) == static_cast<ssize_t>(size);
+#else
+    (void)into;
+    (void)size;
+    return false;
+#endif
+}
+
+std::string tempNameFor(const std::string& entry, std::size_t nameMax) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[kTempSuffix] = {};
+    if (!randomBytes(random, sizeof random)) {
+        auto tick =
+            static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (unsigned char& r : random) {
+            r = static_cast<unsigned char>(tick ^ static_cast<unsigned long>(::getpid()));
+            tick /= 61;
+        }
+    }
+    // Appended, not joined with operator+: g++ 12 at -O3 warns falsely
+    // (-Wrestrict) about a literal put before a temporary string.
+    std::string name = ".";
+    name.append(tempStem(entry, nameMax)).append(kTempMark);
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    return name;
+}
+
+// Links the unnamed file open as `fd` into `dirFd` as `name`.
+bool linkUnnamed(int fd, int dirFd, const std::string& name) {
+#ifdef AT_EMPTY_PATH
+    if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+#endif
+    // Without the capability AT_EMPTY_PATH asks for, the file's entry in
+    // /proc links it all the same.
+    return ::linkat(AT_FDCWD, procSelfFd(fd).c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Creates the unnamed file that `stage` writes in the folder `dirFd`, where
+// the file system makes one (O_TMPFILE) and it can be linked into place
+// later; else -1, and the caller names its file itself.
+int openUnnamed(int dirFd) {
+#ifdef O_TMPFILE
+    int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Without /proc, it could not be linked into place later.
+    if (fd >= 0 && ::access(procSelfFd(fd).c_str(), F_OK) != 0 && ::geteuid() != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)dirFd;
+    return -1;
+#endif
+}
+
+// Puts the named temporary file `from` in place of `to`, a name that must
+// still be free, in one step.
+bool renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+#endif
+    // A file system (or a system) without that flag: the link does the same.
+    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0) return false;
+    ::unlinkat(dirFd, from.c_str(), 0);
+    return true;
+}
+
+}  // namespace
+
+bool isLeftoverTempName(const std::string& entry, const std::string& target, std::size_t nameMax) {
+    std::string start = ".";
+    start.append(tempStem(target, nameMax)).append(kTempMark);
+    if (entry.size() != start.size() + kTempSuffix || entry.compare(0, start.size(), start) != 0)
+        return false;
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(start.size()), entry.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+Replacement::~Replacement() {
+    if (!tempName_.empty()) ::unlinkat(target_.folder(), tempName_.c_str(), 0);
+}
+
+void Replacement::removeLeftovers() const {
+    if (!target_.syncable()) return;
+    int listFd = ::dup(target_.folder());
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(dir))
+        if (isLeftoverTempName(e->d_name, target_.entry(), target_.nameMax()))
+            found.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& name : found) {
+        struct stat st;
+        if (::fstatat(target_.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(target_.folder(), name.c_str(), 0);
+    }
+}
+
+std::string Replacement::stage(std::span<const std::uint8_t> data, const Permissions& perms,
+                               const StepFails& fails) {
+    const int folder = target_.folder();
+    if (fails(FileStep::CreateTemp)) return target_.failure("cannot create a temporary file");
+    temp_.reset(openUnnamed(folder));
+    for (int tries = 0; !temp_.valid() && tries < 100; ++tries) {
+        std::string name = tempNameFor(target_.entry(), target_.nameMax());
+        temp_.reset(::openat(folder, name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (temp_.valid())
+            tempName_ = name;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (!temp_.valid()) return target_.failure(why(errno));
+
+    // The owner first: changing it can clear the set-id bits.
+    struct stat made;
+    if (::fstat(temp_.get(), &made) != 0) return target_.failure(why(errno));
+    mode_t mode = perms.mode;
+    if (perms.owner && (made.st_uid != perms.owner->first || made.st_gid != perms.owner->second)) {
+        if (fails(FileStep::SetOwner) ||
+            ::fchown(temp_.get(), perms.owner->first, perms.owner->second) != 0)
+            return target_.failure("cannot keep the owner and group of the file it replaces");
+    } else if (perms.ownerIfAllowed) {
+        const auto [user, group] = *perms.ownerIfAllowed;
+        bool groupSet = made.st_gid == group;
+        if ((made.st_uid != user || !groupSet) && !fails(FileStep::SetOwner)) {
+            if (::fchown(temp_.get(), user, group) == 0)
+                groupSet = true;
+            else if (!groupSet)
+                groupSet = ::fchown(temp_.get(), static_cast<uid_t>(-1), group) == 0;
+        }
+        if (!groupSet) mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    if (fails(FileStep::SetMode) || ::fchmod(temp_.get(), mode) != 0)
+        return target_.failure("cannot set its permissions");
+
+    if (fails(FileStep::ShortWrite)) {
+        writeAll(temp_.get(), data.data(), data.size() / 2);
+        return target_.failure(why(ENOSPC));
+    }
+    if (fails(FileStep::WriteError)) return target_.failure(why(EIO));
+    if (!writeAll(temp_.get(), data.data(), data.size())) return target_.failure(why(errno));
+    if (fails(FileStep::Sync) || ::fsync(temp_.get()) != 0)
+        return target_.failure(why(errno ? errno : EIO));
+
+    for (int tries = 0; replaces_ && tempName_.empty() && tries < 100; ++tries) {
+        std::string name = tempNameFor(target_.entry(), target_.nameMax());
+        if (linkUnnamed(temp_.get(), folder, name))
+            tempName_ = name;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (replaces_ && tempName_.empty()) return target_.failure(why(errno));
+    return {};
+}
+
+FileState Replacement::place(const StepFails& fails, std::string& reason) {
+    const int folder = target_.folder();
+    const std::string& entry = target_.entry();
+    if (fails(FileStep::Place)) {
+        reason = target_.failure("cannot be replaced");
+        return FileState::AsBefore;
+    }
+    bool placed = false;
+    if (replaces_)
+        placed = ::renameat(folder, tempName_.c_str(), folder, entry.c_str()) == 0;
+    else if (tempName_.empty())
+        placed = linkUnnamed(temp_.get(), folder, entry);
+    else
+        placed = renameNoReplace(folder, tempName_, entry);
+    if (!placed) {
+        reason = target_.failure(errno == EEXIST ? "changed while it was checked" : why(errno));
+        return FileState::AsBefore;
+    }
+    tempName_.clear();
+    return synced(fails, reason);
+}
+
+FileState Replacement::synced(const StepFails& fails, std::string& reason) {
+    // File systems that cannot sync a folder say EINVAL; the data is in
+    // place all the same.
+    if (fails(FileStep::SyncFolder) || (target_.syncable() && ::fsync(target_.folder()) != 0 &&
+                                        errno != EINVAL && errno != EROFS)) {
+        reason = target_.failure("its folder could not be synced");
+        return FileState::NotDurable;
+    }
+    return FileState::Replaced;
+}
