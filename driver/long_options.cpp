@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/text_modes.h"
+#include "textmodes/exit_status.h"
 
 #ifndef QUELM_VERSION
 #error "QUELM_VERSION must name the program's version"
@@ -177,9 +178,7 @@ int runLongOption(const LongOption& option, const LongOptionCall& call) {
     if (!call.out) {
         call.err << "quelm: " << option.name << ": the output could not be written\n";
         call.err.flush();
-        // 2, the modes' status for trouble: for --check and --diff a 1 means
-        // that something was found.
-        return 2;
+        return kTextModeTrouble;
     }
     return status;
 }

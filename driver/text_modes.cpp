@@ -14,6 +14,7 @@
 #include "screens/pilot_fields.h"
 #include "textmodes/check.h"
 #include "textmodes/diff.h"
+#include "textmodes/exit_status.h"
 #include "textmodes/export.h"
 #include "textmodes/import.h"
 #include "textmodes/json_results.h"
@@ -271,7 +272,7 @@ int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream
         for (const std::string& line : findingLines(*image, findings))
             out << prefix << line << "\n";
     }
-    return trouble ? kTextModeTrouble : found ? 1 : 0;
+    return trouble ? kTextModeTrouble : found ? kTextModeFound : 0;
 }
 
 int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
@@ -311,7 +312,7 @@ int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream&
     } else {
         for (const std::string& line : differences(*a, *b)) out << line << "\n";
     }
-    return found.empty() ? 0 : 1;
+    return found.empty() ? 0 : kTextModeFound;
 }
 
 int exportOption(const LongOptionCall& call) {

@@ -11,6 +11,7 @@
 #include "platform/fatal_exit.h"
 #include "savedata/save_file.h"
 #include "textmodes/diff.h"
+#include "textmodes/exit_status.h"
 #include "textmodes/field_values.h"
 #include "textmodes/strict_json.h"
 
@@ -501,7 +502,8 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         return lastLine(save + ": no change; nothing written", out, err, 0);
     if (dryRun) {
         for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
-        return lastLine(save + ": would change as listed; nothing written (dry run)", out, err, 1);
+        return lastLine(save + ": would change as listed; nothing written (dry run)", out, err,
+                        kTextModeFound);
     }
     // As ESC saves: the file as read to the backup, then the edited data,
     // provided nobody wrote the file since it was read here.

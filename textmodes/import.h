@@ -15,10 +15,6 @@
 #include "savedata/save_image.h"
 #include "textmodes/source_record.h"
 
-// Exit status of a text mode that could not do its work: a file that could
-// not be read or written, a bad document, a wrong command line.
-inline constexpr int kTextModeTrouble = 2;
-
 // A patch longer than this is not one: even a whole export is far shorter.
 inline constexpr std::size_t kMaxDocument = 16u << 20;
 
@@ -50,8 +46,8 @@ struct ImportFiles {
 // notes and a note on a file of another length than 6624 to `err`. Returns 0
 // (saved, or nothing to change), kTextModeTrouble, or 128 + a signal held off
 // during the save. A dry run writes nothing: it lists the differences the
-// import would make and returns 0 when there are none, 1 when there are, as
-// diff does.
+// import would make and returns 0 when there are none, kTextModeFound when
+// there are, as diff does.
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
                    const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead, bool dryRun,
                    std::ostream& out, std::ostream& err);
