@@ -22,6 +22,7 @@
 #include "platform/screen_console.h"
 #include "runstate/run_state.h"
 #include "savedata/save_file.h"
+#include "savedata/series_list.h"
 #include "screens/frame_summary.h"
 #include "screens/pilot_display.h"
 #include "tests/key_input.h"

@@ -4,6 +4,7 @@
 #include "driver/command_line.h"
 #include "savedata/save_file.h"
 #include "savedata/save_merge.h"
+#include "savedata/series_list.h"
 #include "screens/frame_summary.h"
 
 std::int16_t findFirstCampaign(const SaveImage& image) {

@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "platform/screen_console.h"
-#include "savedata/save_file.h"
+#include "savedata/series_list.h"
 #include "tests/memory_files.h"
 #include "tests/run_to_end.h"
 #include "tests/save_builder.h"

@@ -1,7 +1,7 @@
 #include "savedata/field_edits.h"
 
 #include "savedata/game_tables.h"
-#include "savedata/save_file.h"
+#include "savedata/series_list.h"
 
 namespace {
 

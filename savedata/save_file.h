@@ -1,5 +1,5 @@
-// Moving the save data between disk and memory, and the load-time trim of
-// each game's series list. Failures are returned; the caller reports them.
+// Moving the save data between disk and memory. Failures are returned; the
+// caller reports them.
 #pragma once
 
 #include <cstddef>
@@ -27,20 +27,6 @@ std::optional<std::vector<std::uint8_t>> loadSaveFile(FileAccess& files,
 
 // The image that the load makes of a file's first bytes: zero-filled after them.
 SaveImage imageOfBytes(std::span<const std::uint8_t> bytes);
-
-// Trims the series list of every occupied slot so that it starts at its last
-// entry equal to 1 after position 0, and empties it when the game is in
-// series 1. A slot whose stored count is above 8 is left alone. Returns
-// whether any list was altered.
-bool normaliseSeriesLists(SaveImage& image);
-
-// The same trim for one slot; an empty slot is left alone. Returns whether
-// the list was altered.
-bool normaliseSeriesList(GameSlot slot);
-
-// Empties one slot's series list: its first `seriesCount` entries (all 8
-// when the stored count is above 8) become 0, and the count 0.
-void clearSeriesList(GameSlot slot);
 
 // Writes `backup` to the backup file and then `work` (6624 bytes) to the
 // save file, each replaced whole, provided the save file, compared whole,

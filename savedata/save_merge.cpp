@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "savedata/save_file.h"
+#include "savedata/series_list.h"
 
 namespace {
 

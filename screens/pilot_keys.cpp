@@ -3,7 +3,7 @@
 #include "console/console_io.h"
 #include "platform/key_codes.h"
 #include "savedata/game_tables.h"
-#include "savedata/save_file.h"
+#include "savedata/series_list.h"
 #include "screens/field_editing.h"
 #include "screens/help_screen.h"
 #include "screens/last_mission.h"

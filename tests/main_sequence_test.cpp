@@ -8,7 +8,7 @@
 #include "platform/screen_console.h"
 #include "run_to_end.h"
 #include "save_builder.h"
-#include "savedata/save_file.h"
+#include "savedata/series_list.h"
 
 namespace {
 

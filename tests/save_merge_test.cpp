@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "save_builder.h"
-#include "savedata/save_file.h"
+#include "savedata/series_list.h"
 
 namespace {
 
