@@ -4,7 +4,6 @@
 // below it on standard error the run's notes.
 #include <cstdio>
 #include <exception>
-#include <ext/stdio_sync_filebuf.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/write_all.h"
+#include "platform/stdio_buffer.h"
 #include "terminal/terminal_console.h"
 
 namespace {
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
         // before main in each run, the editor's too, and brings some
         // 250 KB of the C++ library's code into memory that the editor
         // never uses.
-        __gnu_cxx::stdio_sync_filebuf<char> outBuffer(stdout);
-        __gnu_cxx::stdio_sync_filebuf<char> errBuffer(stderr);
+        StdioOutBuffer outBuffer(stdout);
+        StdioOutBuffer errBuffer(stderr);
         std::ostream out(&outBuffer);
         std::ostream err(&errBuffer);
         err.setf(std::ios_base::unitbuf);
