@@ -1,8 +1,11 @@
 # Shared by scripts/demo and scripts/test: installs what the build needs.
 
 # Debian packages the build and the tests use.
+# libc++-dev, libc++abi-dev and googletest (GoogleTest's source) are for the
+# build against LLVM's C++ library.
 QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
-    nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema)
+    nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema
+    libc++-dev libc++abi-dev googletest)
 
 # What scripts/package needs on top: dpkg-shlibdeps (dpkg-dev) for the
 # dependencies, lintian for the package's check.
