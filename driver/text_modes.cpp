@@ -297,22 +297,33 @@ int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream&
         first = saveNamed(files, named[0]);
         second = saveNamed(files, named[1]);
     }
-    std::optional<SaveImage> a = load(files, first, err);
+    std::vector<std::uint8_t> aBytes, bBytes;
+    std::optional<SaveImage> a = load(files, first, err, &aBytes);
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
     if (!a && named.size() < 2)
         err << "quelm: " << escapeText(first.file) << " is the backup of "
             << escapeText(second.file) << ", written when the editor saves\n";
-    std::optional<SaveImage> b = load(files, second, err);
+    std::optional<SaveImage> b = load(files, second, err, &bBytes);
     if (!b && named.empty()) tookDefault(err, "--diff", second.file);
     if (!a || !b) return kTextModeTrouble;
+    // Two files read only up to the bound that are the same so far may
+    // still differ after it: not reported as the same.
+    if (aBytes.size() > kLongestSaveFile && aBytes == bBytes) {
+        err << "quelm: " << escapeText(first.file) << " and " << escapeText(second.file)
+            << " are both longer than " << kLongestSaveFile
+            << " bytes, the most a save file is read, and the same that far\n";
+        return kTextModeTrouble;
+    }
+    const std::optional<FileDifference> file = fileDifference(aBytes, bBytes);
     const std::vector<Difference> found = differencesOf(*a, *b);
     if (words->json) {
-        out << diffJsonLine(first.file, second.file, *a, *b, found) << "\n";
+        out << diffJsonLine(first.file, second.file, aBytes, bBytes, *a, *b, file, found) << "\n";
     } else {
+        if (file) out << fileDifferenceLine(*file, kLongestSaveFile) << "\n";
         for (const std::string& line : differences(*a, *b)) out << line << "\n";
     }
-    return found.empty() ? 0 : kTextModeFound;
+    return found.empty() && !file ? 0 : kTextModeFound;
 }
 
 int exportOption(const LongOptionCall& call) {

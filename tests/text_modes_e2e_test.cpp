@@ -150,6 +150,69 @@ TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
     EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"demo.wld", "long.wld", "odd.wld"}));
 }
 
+// A script that trusts "no difference" (a git diff driver) must not be told
+// that two files are the same that cmp tells apart: the games alone read
+// alike when a file is cut short or has bytes after them.
+TEST(TextModesRun, DiffComparesTheLengthsAndTheBytesAfterTheGames) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    const std::vector<std::uint8_t> demo = fixture::bytesOf(folder.demo);
+    std::vector<std::uint8_t> longer = demo;
+    longer.resize(demo.size() + 13, 0x2a);
+    fixture::writeFile(folder.dir / "long.wld", longer);
+    std::vector<std::uint8_t> otherTail = longer;
+    otherTail[demo.size() + 5] ^= 1;
+    fixture::writeFile(folder.dir / "tail.wld", otherTail);
+    std::vector<std::uint8_t> cut(demo.begin(), demo.begin() + 5500);
+    fixture::writeFile(folder.dir / "cut.wld", cut);
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"13 bytes appended", {"--diff", "demo", "long"}, 1, "length: 6624 -> 6637\n"},
+        {"the same bytes appended", {"--diff", "long", "long.wld"}, 0, ""},
+        {"one length, other bytes after the games",
+         {"--diff", "long", "tail"},
+         1,
+         "bytes after the games: differ from file byte 6629 on\n"},
+        // Game 6 (occupied) reads as zeros from its byte 532 on: its fields differ too.
+        {"cut short", {"--diff", "demo", "cut"}, 1, "length: 6624 -> 5500\ngame 6 "},
+    };
+    for (const Case& c : cases) {
+        fixture::ProgramRun run = runQuelm(at, c.args, "");
+        EXPECT_EQ(run.status, c.status) << c.label << "\n" << run.errors;
+        EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << c.label;
+        if (!c.output.ends_with(' ')) {
+            EXPECT_EQ(run.output, c.output) << c.label;
+        }
+        EXPECT_EQ(run.errors, "") << c.label;
+    }
+
+    auto firstDifference = [&](const std::string& a, const std::string& b) {
+        fixture::ProgramRun run = runQuelm(at, {"--diff", "--json", a, b}, "");
+        EXPECT_EQ(run.status, 1) << run.errors;
+        return nlohmann::json::parse(run.output)["differences"].at(0);
+    };
+    EXPECT_EQ(firstDifference("demo", "long"), nlohmann::json::parse(R"({"pointer":
+        "/source/length", "field": "length", "old": 6624, "new": 6637,
+        "message": "6624 -> 6637"})"));
+    // The bytes after the games have no place in the export but its digest.
+    const nlohmann::json tail = firstDifference("long", "tail");
+    auto digest = [&](const char* name) {
+        return nlohmann::json::parse(runQuelm(at, {"--export", name}, "").output)["source"]
+                                    ["sha256"];
+    };
+    EXPECT_EQ(tail["pointer"], "/source/sha256");
+    EXPECT_EQ(tail["offset"], 6629);
+    EXPECT_EQ(tail["field"], "bytes after the games");
+    EXPECT_EQ(tail["old"], digest("long"));
+    EXPECT_EQ(tail["new"], digest("tail"));
+}
+
 // An export edited (as with jq) and imported after the game wrote the file:
 // refused, whichever game the edit is in, until it is exported again or its
 // record removed; a rank changed alone takes its label along.

@@ -49,3 +49,30 @@ std::vector<std::string> differences(const SaveImage& before, const SaveImage& a
     }
     return out;
 }
+
+std::optional<FileDifference> fileDifference(std::span<const std::uint8_t> before,
+                                             std::span<const std::uint8_t> after) {
+    if (before.size() != after.size()) return FileDifference{true, before.size(), after.size(), 0};
+    for (std::size_t at = kImageSize; at < before.size(); ++at)
+        if (before[at] != after[at]) return FileDifference{false, before.size(), after.size(), at};
+    return std::nullopt;
+}
+
+std::string lengthText(std::size_t length, std::size_t longestRead) {
+    return length > longestRead ? "more than " + std::to_string(longestRead)
+                                : std::to_string(length);
+}
+
+std::string fileDifferenceText(const FileDifference& d, std::size_t longestRead) {
+    if (d.length)
+        return lengthText(d.oldLength, longestRead) + " -> " + lengthText(d.newLength, longestRead);
+    return "differ from file byte " + std::to_string(d.offset) + " on";
+}
+
+const char* fileDifferenceField(const FileDifference& d) {
+    return d.length ? "length" : "bytes after the games";
+}
+
+std::string fileDifferenceLine(const FileDifference& d, std::size_t longestRead) {
+    return std::string(fileDifferenceField(d)) + ": " + fileDifferenceText(d, longestRead);
+}

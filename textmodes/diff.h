@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,3 +29,34 @@ std::string differenceText(const SaveImage& before, const SaveImage& after, cons
 // bytes by their offset ("game 0 byte 812: 00 -> 01"), a text's bytes as
 // "game 0 gameName bytes: HEX -> HEX".
 std::vector<std::string> differences(const SaveImage& before, const SaveImage& after);
+
+// How two files differ as files, beside their games: in length, or, at one
+// length, in the bytes after the 6624 of the games. The games alone cannot
+// show either (a file cut short reads as one padded with zeros), and a
+// script that trusts "no difference" must not be told two files are the
+// same that cmp tells apart.
+struct FileDifference {
+    bool length;  // the lengths differ; else the bytes after the games do
+    std::size_t oldLength, newLength;
+    std::size_t offset;  // the bytes after the games: the first file byte that differs
+};
+
+// The difference of two files as read, each up to `longestRead` + 1 bytes
+// (a longer file shows as "more than `longestRead`"); nothing when their
+// lengths and their bytes after the games are the same.
+std::optional<FileDifference> fileDifference(std::span<const std::uint8_t> before,
+                                             std::span<const std::uint8_t> after);
+
+// A length as the reports give it: "6637", or "more than 1048576" for a
+// file read to one byte past `longestRead`.
+std::string lengthText(std::size_t length, std::size_t longestRead);
+
+// What differs, as differenceText says it: "6624 -> 6637", or "differ from
+// file byte 6630 on".
+std::string fileDifferenceText(const FileDifference& d, std::size_t longestRead);
+
+// The field the difference is in, "length" or "bytes after the games".
+const char* fileDifferenceField(const FileDifference& d);
+
+// "length: 6624 -> 6637": the line comes before the games' differences.
+std::string fileDifferenceLine(const FileDifference& d, std::size_t longestRead);

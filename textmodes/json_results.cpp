@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "savedata/save_file.h"
 #include "textmodes/field_values.h"
+#include "textmodes/source_record.h"
 
 namespace {
 
@@ -119,12 +121,29 @@ std::string checkJsonLine(const std::string& file, std::size_t length,
 }
 
 std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
-                         const SaveImage& before, const SaveImage& after,
+                         std::span<const std::uint8_t> oldBytes,
+                         std::span<const std::uint8_t> newBytes, const SaveImage& before,
+                         const SaveImage& after, const std::optional<FileDifference>& file,
                          const std::vector<Difference>& differences) {
     Json line = Json::object();
     putFileName(line, "oldFile", oldFile);
     putFileName(line, "newFile", newFile);
     Json list = Json::array();
+    if (file) {
+        Json entry;
+        entry["pointer"] = file->length ? "/source/length" : "/source/sha256";
+        if (!file->length) entry["offset"] = file->offset;
+        entry["field"] = fileDifferenceField(*file);
+        if (file->length) {
+            entry["old"] = file->oldLength;
+            entry["new"] = file->newLength;
+        } else {
+            entry["old"] = sourceOf(oldBytes).sha256;
+            entry["new"] = sourceOf(newBytes).sha256;
+        }
+        entry["message"] = fileDifferenceText(*file, kLongestSaveFile);
+        list.push_back(entry);
+    }
     for (const Difference& d : differences) {
         SlotView a = before.slot(d.game), b = after.slot(d.game);
         Json entry;

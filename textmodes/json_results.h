@@ -3,6 +3,9 @@
 // Pointer into the export document of the file, its values and labels.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,9 +27,15 @@ std::string checkJsonLine(const std::string& file, std::size_t length,
 // them), "message"}, ...]}. A byte with no place in the export (a reserved
 // byte, a navigation entry after both files' end marker) has the pointer
 // "/games/N/bytes" and its "offset" in the slot; a text whose bytes differ
-// only after its NUL, the pointer of its bytes and the bytes in hex.
+// only after its NUL, the pointer of its bytes and the bytes in hex. A
+// difference of the files themselves (`file`) comes first: their lengths
+// under "/source/length", or their bytes after the games under
+// "/source/sha256", with the files' digests and the first "offset" that
+// differs. `oldBytes` and `newBytes` are the files as read.
 std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
-                         const SaveImage& before, const SaveImage& after,
+                         std::span<const std::uint8_t> oldBytes,
+                         std::span<const std::uint8_t> newBytes, const SaveImage& before,
+                         const SaveImage& after, const std::optional<FileDifference>& file,
                          const std::vector<Difference>& differences);
 
 // {"file": NAME, "error": MESSAGE}, for a file that could not be read.
