@@ -40,9 +40,10 @@ constexpr LongOption LongOptionTable[] = {
      "--dry-run lists the changes and writes nothing,\n"
      "exit status 1 when there are any"},
     {"--check", checkOption,
-     "[--json] [SAVE...]\tlist the values the screens cannot show or the\n"
+     "[--json] [--quiet] [SAVE...]\tlist the values the screens cannot show or the\n"
      "edits would not make; exit status 1 when any; with\n"
-     "several files each line begins with the file's name"},
+     "several files each line begins with the file's name;\n"
+     "--quiet prints nothing, the exit status alone"},
     {"--diff", diffOption,
      "[--json] [A [B]]\tlist the fields in which save A differs from B;\n"
      "with one save, its backup against it; exit status 1\n"

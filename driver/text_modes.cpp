@@ -50,10 +50,11 @@ void unableToOpen(std::ostream& err, const std::string& name, const ReadFailure&
     err << unableToOpenLine(name, why) << "\n";
 }
 
-// Loads a save file; says on `err` when it cannot be read. `bytes` gets
-// the file's bytes as read.
+// Loads a save file; says on `err` when it cannot be read, and why in
+// `why` when given. `bytes` gets the file's bytes as read.
 std::optional<SaveImage> load(FileAccess& files, const SaveName& name, std::ostream& err,
-                              std::vector<std::uint8_t>* bytes = nullptr) {
+                              std::vector<std::uint8_t>* bytes = nullptr,
+                              ReadFailure* why = nullptr) {
     SaveImage image, pristine;
     std::optional<std::vector<std::uint8_t>> got;
     if (name.standardInput) {
@@ -69,10 +70,14 @@ std::optional<SaveImage> load(FileAccess& files, const SaveName& name, std::ostr
         got = loadSaveFile(files, name.file, image, pristine);
     }
     if (!got) {
+        const ReadFailure failure = name.standardInput
+                                        ? ReadFailure{"standard input could not be read", {}}
+                                        : files.lastReadFailure();
         if (name.standardInput)
             err << "quelm: -: standard input could not be read\n";
         else
-            unableToOpen(err, name.file, files.lastReadFailure());
+            unableToOpen(err, name.file, failure);
+        if (why != nullptr) *why = failure;
         return std::nullopt;
     }
     if (bytes != nullptr) *bytes = std::move(*got);
@@ -108,18 +113,33 @@ struct ModeWords {
     FileWords files;
     bool dryRun = false;
     bool json = false;
+    bool quiet = false;
 };
 
-std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<const char*> modifiers,
+// A modifier of a mode: its word and the flag it sets.
+struct Modifier {
+    const char* name;
+    bool ModeWords::*flag;
+};
+
+constexpr Modifier kDryRun{"--dry-run", &ModeWords::dryRun};
+constexpr Modifier kJson{"--json", &ModeWords::json};
+constexpr Modifier kQuiet{"--quiet", &ModeWords::quiet};
+
+std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<Modifier> modifiers,
                                    std::span<const std::string> args, std::ostream& err) {
-    auto isModifier = [&](const std::string& word) {
-        return std::any_of(modifiers.begin(), modifiers.end(),
-                           [&](const char* m) { return word == m; });
+    auto modifierOf = [&](const std::string& word) -> const Modifier* {
+        for (const Modifier& m : modifiers)
+            if (word == m.name) return &m;
+        return nullptr;
     };
     ModeWords words;
     std::size_t first = 0;
-    for (; first < args.size() && isModifier(args[first]); ++first)
-        (args[first] == "--dry-run" ? words.dryRun : words.json) = true;
+    for (; first < args.size(); ++first) {
+        const Modifier* modifier = modifierOf(args[first]);
+        if (modifier == nullptr) break;
+        words.*(modifier->flag) = true;
+    }
     const std::span<const std::string> rest = args.subspan(first);
     words.files = FileWords(rest);
     for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -129,7 +149,7 @@ std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<const
             break;
         }
         if (word.size() < 2 || word[0] != '-') continue;
-        if (isModifier(word))
+        if (modifierOf(word) != nullptr)
             err << "quelm: " << mode << ": " << word << " comes right after " << mode
                 << ", before the files\n";
         else
@@ -183,7 +203,7 @@ int exportMode(FileAccess& files, std::span<const std::string> args, std::ostrea
 int importMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
                std::ostream& err) {
     constexpr const char* kUsage = "quelm --import [--dry-run] JSON [SAVE]";
-    std::optional<ModeWords> words = modeWords("--import", {"--dry-run"}, args, err);
+    std::optional<ModeWords> words = modeWords("--import", {kDryRun}, args, err);
     if (!words) return kTextModeTrouble;
     if (words->files.empty() || words->files.size() > 2) return usage(err, kUsage);
     const std::string docWord(words->files[0]);
@@ -233,7 +253,7 @@ int importMode(FileAccess& files, std::span<const std::string> args, std::ostrea
 
 int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
               std::ostream& err) {
-    std::optional<ModeWords> words = modeWords("--check", {"--json"}, args, err);
+    std::optional<ModeWords> words = modeWords("--check", {kJson, kQuiet}, args, err);
     if (!words) return kTextModeTrouble;
     const bool named = !words->files.empty();
     const std::size_t count = named ? words->files.size() : 1;
@@ -243,7 +263,8 @@ int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream
     std::size_t standardInputs = 0;
     for (std::size_t i = 0; i < count; ++i) standardInputs += fileWord(i) == "-" ? 1 : 0;
     if (standardInputs > 1)
-        return usage(err, "quelm --check [--json] [SAVE...]: standard input, -, only once");
+        return usage(err,
+                     "quelm --check [--json] [--quiet] [SAVE...]: standard input, -, only once");
     // With more than one file each line begins with the file's name, as
     // grep's do.
     const bool prefixed = count > 1;
@@ -252,19 +273,23 @@ int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream
         const std::string_view word = fileWord(i);
         const SaveName save = saveNamed(files, word);
         std::vector<std::uint8_t> bytes;
-        std::optional<SaveImage> image = load(files, save, err, &bytes);
+        ReadFailure why;
+        std::optional<SaveImage> image = load(files, save, err, &bytes, &why);
         if (!image) {
             if (!named) tookDefault(err, "--check", save.file);
-            if (words->json) out << troubleJsonLine(save.file, "unable to open") << "\n";
+            if (words->json && !words->quiet) out << unreadableJsonLine(save.file, why) << "\n";
             trouble = true;
             continue;
         }
+        const std::vector<Finding> findings = checkFindings(*image, kShownFields);
         // A file of another length than a save's: its first finding.
         const std::string length = lengthFinding(bytes.size(), kLongestSaveFile);
-        const std::vector<Finding> findings = checkFindings(*image, kShownFields);
         found = found || !length.empty() || !findings.empty();
+        // As grep -q: the status alone, though errors still go to standard
+        // error.
+        if (words->quiet) continue;
         if (words->json) {
-            out << checkJsonLine(save.file, bytes.size(), length, *image, findings) << "\n";
+            out << checkJsonLine(save.file, bytes.size(), *image, findings) << "\n";
             continue;
         }
         const std::string prefix = prefixed ? escapeText(save.file) + ": " : std::string();
@@ -277,7 +302,7 @@ int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream
 
 int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
              std::ostream& err) {
-    std::optional<ModeWords> words = modeWords("--diff", {"--json"}, args, err);
+    std::optional<ModeWords> words = modeWords("--diff", {kJson}, args, err);
     if (!words) return kTextModeTrouble;
     const FileWords& named = words->files;
     if (named.size() > 2)
@@ -298,15 +323,23 @@ int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream&
         second = saveNamed(files, named[1]);
     }
     std::vector<std::uint8_t> aBytes, bBytes;
-    std::optional<SaveImage> a = load(files, first, err, &aBytes);
+    ReadFailure aWhy, bWhy;
+    std::optional<SaveImage> a = load(files, first, err, &aBytes, &aWhy);
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
     if (!a && named.size() < 2)
         err << "quelm: " << escapeText(first.file) << " is the backup of "
             << escapeText(second.file) << ", written when the editor saves\n";
-    std::optional<SaveImage> b = load(files, second, err, &bBytes);
+    std::optional<SaveImage> b = load(files, second, err, &bBytes, &bWhy);
     if (!b && named.empty()) tookDefault(err, "--diff", second.file);
-    if (!a || !b) return kTextModeTrouble;
+    if (!a || !b) {
+        // A line for each file of the pair that could not be read.
+        if (words->json) {
+            if (!a) out << unreadableJsonLine(first.file, aWhy) << "\n";
+            if (!b) out << unreadableJsonLine(second.file, bWhy) << "\n";
+        }
+        return kTextModeTrouble;
+    }
     // Two files read only up to the bound that are the same so far may
     // still differ after it: not reported as the same.
     if (aBytes.size() > kLongestSaveFile && aBytes == bBytes) {

@@ -203,8 +203,8 @@ TEST(TextModesRun, DiffComparesTheLengthsAndTheBytesAfterTheGames) {
     // The bytes after the games have no place in the export but its digest.
     const nlohmann::json tail = firstDifference("long", "tail");
     auto digest = [&](const char* name) {
-        return nlohmann::json::parse(runQuelm(at, {"--export", name}, "").output)["source"]
-                                    ["sha256"];
+        return nlohmann::json::parse(
+            runQuelm(at, {"--export", name}, "").output)["source"]["sha256"];
     };
     EXPECT_EQ(tail["pointer"], "/source/sha256");
     EXPECT_EQ(tail["offset"], 6629);
@@ -472,6 +472,19 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
          2,
          "saves.d/B/game.v2.wld: " + rank,
          "quelm: Unable to open nothere.WLD" + missing},
+        {"--quiet: the status alone, and errors still on standard error",
+         {"--check", "--quiet", "saves.d/b/game.v2.wld", "nothere"},
+         "",
+         2,
+         "",
+         "quelm: Unable to open nothere.WLD" + missing},
+        {"--quiet with --json",
+         {"--check", "--json", "--quiet", "saves.d/b/game.v2.wld"},
+         "",
+         1,
+         "",
+         ""},
+        {"--quiet on a clean file", {"--check", "--quiet", "demo"}, "", 0, "", ""},
         {"a backslash is a character", {"--check", "back\\slash"}, "", 1, rank, ""},
         {"standard input", {"--check", "-"}, damagedText, 1, rank, ""},
         {"standard input among others", {"--check", "demo", "-"}, damagedText, 1, "-: " + rank, ""},
@@ -591,14 +604,21 @@ TEST(TextModesRun, JsonLinesPointIntoTheExport) {
     EXPECT_EQ(found[2]["file"], "\xef\xbf\xbd.wld");
     EXPECT_EQ(found[2]["fileBytes"], "ff2e776c64");
     EXPECT_EQ(found[2]["findings"], found[1]["findings"]);
-    EXPECT_EQ(found[3],
-              nlohmann::json::parse(R"({"file": "nothere.WLD", "error": "unable to open"})"));
+    // The reason a file could not be read is in its line, not only on
+    // standard error.
+    EXPECT_EQ(found[3], (nlohmann::json{{"file", "nothere.WLD"},
+                                        {"code", "unreadable"},
+                                        {"error", "unable to open"},
+                                        {"reason", "no such file"},
+                                        {"folder", std::filesystem::canonical(at).string()}}));
     const nlohmann::json& findings = found[1]["findings"];
     ASSERT_EQ(findings.size(), 2u) << findings.dump();
-    EXPECT_EQ(findings[1], nlohmann::json::parse(R"j({"pointer": "/games/1/seriesCount", "game": 1,
+    EXPECT_EQ(findings[1], nlohmann::json::parse(R"j({"code": "series-count-outside-list",
+        "pointer": "/games/1/seriesCount", "game": 1,
         "field": "seriesCount", "value": 12,
         "message": "more than the 8 entries of seriesList (0 to 8)"})j"));
-    EXPECT_EQ(findings[0], nlohmann::json::parse(R"j({"pointer": "/games/1/pilots/2/rank",
+    EXPECT_EQ(findings[0], nlohmann::json::parse(R"j({"code": "outside-table",
+        "pointer": "/games/1/pilots/2/rank",
         "game": 1, "field": "pilots[2].rank", "value": 9, "label": "????",
         "message": "outside its table (0 to 5); the screens show ????"})j"));
     // Each pointer names the value in the export, and its label beside it.
@@ -621,8 +641,10 @@ TEST(TextModesRun, JsonLinesPointIntoTheExport) {
     std::vector<nlohmann::json> shortLines = lines(shortCheck.output);
     ASSERT_EQ(shortLines.size(), 1u) << shortCheck.output;
     const nlohmann::json& first = shortLines[0]["findings"].at(0);
-    EXPECT_EQ(first, nlohmann::json::parse(R"j({"pointer": "/source/length", "field": "length",
-        "value": 6000, "message": "length: 6000 bytes: short by 624 (a save file has 6624)"})j"));
+    // Its message is what the length means, as for any other field: the
+    // field's name is not in it again.
+    EXPECT_EQ(first, nlohmann::json::parse(R"j({"code": "file-length", "pointer": "/source/length",
+        "field": "length", "value": 6000, "message": "short by 624 (a save file has 6624)"})j"));
     EXPECT_EQ(exportOf("short").at(nlohmann::json::json_pointer("/source/length")), 6000);
 
     // --diff: a field, a text's bytes after its NUL, a reserved byte and a

@@ -586,6 +586,7 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
 
     struct Case {
         const char* label;
+        const char* code;  // of every finding
         int game;
         std::function<void(GameSlot)> damage;
         std::vector<std::string> found;  // the start of each line, "game G field: value"
@@ -613,68 +614,122 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
                               ": a navigation status without a label");
     const std::vector<Case> cases = {
         {"campaign 4",
+         "outside-table",
          0,
          field(Slot::campaign, 4),
          {"game 0 campaign: 4: outside its table (0 to 3); the screens show Unknown"}},
-        {"campaign -1", 0, field(Slot::campaign, -1), {"game 0 campaign: -1: outside its table"}},
-        {"campaign 4 later", 2, field(Slot::campaign, 4), {"game 2 campaign: 4: outside"}},
-        {"campaign -1 later", 2, field(Slot::campaign, -1), {"game 2 campaign: -1: outside"}},
-        {"campaign 100 later", 2, field(Slot::campaign, 100), {"game 2 campaign: 100: outside"}},
-        {"campaign 32767", 2, field(Slot::campaign, 32767), {"game 2 campaign: 32767: outside"}},
+        {"campaign -1",
+         "outside-table",
+         0,
+         field(Slot::campaign, -1),
+         {"game 0 campaign: -1: outside its table"}},
+        {"campaign 4 later",
+         "outside-table",
+         2,
+         field(Slot::campaign, 4),
+         {"game 2 campaign: 4: outside"}},
+        {"campaign -1 later",
+         "outside-table",
+         2,
+         field(Slot::campaign, -1),
+         {"game 2 campaign: -1: outside"}},
+        {"campaign 100 later",
+         "outside-table",
+         2,
+         field(Slot::campaign, 100),
+         {"game 2 campaign: 100: outside"}},
+        {"campaign 32767",
+         "outside-table",
+         2,
+         field(Slot::campaign, 32767),
+         {"game 2 campaign: 32767: outside"}},
         {"series 0",
+         "series-outside-campaign",
          0,
          field(Slot::series, 0),
          {"game 0 series: 0: not a series of campaign 0 (1 to 13)"}},
-        {"series -3", 0, field(Slot::series, -3), {"game 0 series: -3: not a series"}},
-        {"series 99", 0, field(Slot::series, 99), {"game 0 series: 99: not a series"}},
+        {"series -3",
+         "series-outside-campaign",
+         0,
+         field(Slot::series, -3),
+         {"game 0 series: -3: not a series"}},
+        {"series 99",
+         "series-outside-campaign",
+         0,
+         field(Slot::series, 99),
+         {"game 0 series: 99: not a series"}},
         {"mission -1",
+         "mission-outside-series",
          0,
          field(Slot::mission, -1),
          {"game 0 mission: -1: not a mission of series 3 (0 to 2, shown as 1 to 3)"}},
-        {"mission 50", 0, field(Slot::mission, 50), {"game 0 mission: 50: not a mission"}},
-        {"mission -128", 0, field(Slot::mission, -128), {"game 0 mission: -128: not a mission"}},
+        {"mission 50",
+         "mission-outside-series",
+         0,
+         field(Slot::mission, 50),
+         {"game 0 mission: 50: not a mission"}},
+        {"mission -128",
+         "mission-outside-series",
+         0,
+         field(Slot::mission, -128),
+         {"game 0 mission: -128: not a mission"}},
         {"rank 6",
+         "outside-table",
          0,
          field(Pilot::of(0, Pilot::rank), 6),
          {"game 0 pilots[0].rank: 6: outside its table (0 to 5); the screens show ????"}},
         {"rank -1",
+         "outside-table",
          0,
          field(Pilot::of(8, Pilot::rank), -1),
          {"game 0 pilots[8].rank: -1: outside"}},
         {"lastShip 11",
+         "outside-table",
          0,
          field(Slot::lastShip, 11),
          {"game 0 lastShip: 11: outside its table (0 to 10); the screens show Unknown"}},
-        {"lastShip -1", 0, field(Slot::lastShip, -1), {"game 0 lastShip: -1: outside"}},
+        {"lastShip -1",
+         "outside-table",
+         0,
+         field(Slot::lastShip, -1),
+         {"game 0 lastShip: -1: outside"}},
         {"seriesCount 9",
+         "series-count-outside-list",
          0,
          field(Slot::seriesCount, 9),
          {"game 0 seriesCount: 9: more than the 8 entries of seriesList"}},
-        {"seriesCount 127", 0, field(Slot::seriesCount, 127), {"game 0 seriesCount: 127: more"}},
+        {"seriesCount 127",
+         "series-count-outside-list",
+         0,
+         field(Slot::seriesCount, 127),
+         {"game 0 seriesCount: 127: more"}},
         {"seriesCount -1",
+         "series-count-outside-list",
          0,
          field(Slot::seriesCount, -1),
          {"game 0 seriesCount: -1: below 0; read as an empty series list"}},
         {"game name without NUL",
+         "name-without-nul",
          0,
          [](GameSlot s) { setBytes(s, Slot::gameName.offset, Slot::gameName.size, 'N'); },
          {"game 0 gameName: \"" + std::string(18, 'N') + "\": no NUL within its 18 bytes"}},
         {"game name with control bytes",
+         "name-control-bytes",
          0,
          [](GameSlot s) { fixture::setText(s, Slot::gameName, "Mo\a\b\n\r\n\n\nrning\n"); },
          {"game 0 gameName: \"Mo•◘◙♪◙◙◙rning◙\": control bytes (07 08 0a 0d 0a 0a 0a 0a)"}},
-        {"pilot names without NUL", 0,
+        {"pilot names without NUL", "name-without-nul", 0,
          [](GameSlot s) {
              for (int row = 0; row < kRosterRows; ++row)
                  setBytes(s, Pilot::of(row, Pilot::namePart1).offset, 28, 'p');
          },
          pilotNames},
-        {"navigation types 5 up and -2", 0,
+        {"navigation types 5 up and -2", "nav-type-without-label", 0,
          [&](GameSlot s) {
              for (int n = 0; n < kNavPoints; ++n) s.set(Nav::of(n, Nav::type), types[n]);
          },
          navTypes},
-        {"statuses 8 to 255", 0,
+        {"statuses 8 to 255", "nav-status-without-label", 0,
          [&](GameSlot s) {
              for (int n = 0; n < kNavPoints; ++n) {
                  s.set(Nav::of(n, Nav::type), n % 5);
@@ -684,6 +739,7 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
          navStatuses},
         // Beyond the tables: counts outside the bounds of the pilot display's edits.
         {"counts beyond their edit bounds",
+         "outside-edit-bounds",
          5,
          [](GameSlot s) {
              s.set(Slot::bronzeStars, 21);
@@ -701,6 +757,7 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
           "game 5 pilots[3].kills: 1000: outside the bounds of its edits (0 to 999)",
           "game 5 pilots[8].code2: -1: outside"}},
         {"ace statuses without a label",
+         "ace-status-without-label",
          5,
          [](GameSlot s) {
              s.set(Slot::ace(0), 0);
@@ -722,6 +779,8 @@ TEST(TextModes, CheckFindsEveryDamageOfTheDamagedFileTableAndNothingOnTheDemo) {
         MemoryFiles damaged;
         damaged.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         ModeRun run = runMode(checkMode, damaged, {});
+        for (const Finding& finding : checkFindings(image, kShownFields))
+            EXPECT_STREQ(findingCode(finding.kind), c.code) << c.label;
         EXPECT_EQ(run.status, 1) << c.label;
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
                   static_cast<std::ptrdiff_t>(c.found.size()))

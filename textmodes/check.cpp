@@ -1,12 +1,29 @@
 #include "textmodes/check.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "savedata/game_tables.h"
 #include "savedata/value_labels.h"
 #include "textmodes/field_values.h"
 
 namespace {
+
+// In the order of FindingKind.
+constexpr const char* kFindingCodes[] = {
+    "name-without-nul",
+    "name-control-bytes",
+    "outside-table",
+    "ace-status-without-label",
+    "nav-type-without-label",
+    "nav-status-without-label",
+    "series-outside-campaign",
+    "mission-outside-series",
+    "series-count-outside-list",
+    "outside-edit-bounds",
+    "file-length",
+};
+static_assert(std::size(kFindingCodes) == static_cast<std::size_t>(FindingKind::FileLength) + 1);
 
 // The ace statuses with a label, as a list: "1, 9, 10".
 std::string labelledAceStatuses() {
@@ -18,8 +35,8 @@ std::string labelledAceStatuses() {
 
 void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> shown,
                std::vector<Finding>& out) {
-    auto report = [&](const SlotField& f, const std::string& meaning) {
-        out.push_back({game, &f, meaning});
+    auto report = [&](const SlotField& f, FindingKind kind, const std::string& meaning) {
+        out.push_back({game, &f, kind, meaning});
     };
     const int campaign = slot.get(Slot::campaign);
     const int series = slot.get(Slot::series);
@@ -32,8 +49,9 @@ void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> s
         if (f.isText()) {
             std::string_view text = slot.text(f.text());
             if (text.size() == f.field->size)
-                report(f, "no NUL within its " + std::to_string(f.field->size) +
-                              " bytes; the screens show it cut at the field's end");
+                report(f, FindingKind::NameWithoutNul,
+                       "no NUL within its " + std::to_string(f.field->size) +
+                           " bytes; the screens show it cut at the field's end");
             std::string controls;
             for (char c : text) {
                 auto byte = static_cast<unsigned char>(c);
@@ -44,27 +62,31 @@ void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> s
                 }
             }
             if (!controls.empty())
-                report(f, "control bytes (" + controls +
-                              ") in a name; the screens show them as blanks or symbols");
+                report(f, FindingKind::NameControlBytes,
+                       "control bytes (" + controls +
+                           ") in a name; the screens show them as blanks or symbols");
             continue;
         }
         const int value = slot.get(f.number());
         if (auto table = tableRange(f.field->table);
             table && (value < table->first || value > table->second)) {
-            report(f, "outside its table (" + std::to_string(table->first) + " to " +
-                          std::to_string(table->second) + "); the screens show " +
-                          labelOf(slot, f).get<std::string>());
+            report(f, FindingKind::OutsideTable,
+                   "outside its table (" + std::to_string(table->first) + " to " +
+                       std::to_string(table->second) + "); the screens show " +
+                       labelOf(slot, f).get<std::string>());
         } else if (f.field->table == FieldTable::AceStatus && campaign != kCrusadeCampaign &&
                    aceStatusLabel(campaign, value) == nullptr) {
-            report(f,
+            report(f, FindingKind::AceStatusUnlabelled,
                    "an ace status without a label (" + labelledAceStatuses() + "); shown as Code");
         } else if (f.field->table == FieldTable::NavType &&
                    (value < 0 || value > kLastLabelledNavType)) {
-            report(f, "a navigation entry type without a label (0 to " +
-                          std::to_string(kLastLabelledNavType) + "); shown as Code");
+            report(f, FindingKind::NavTypeUnlabelled,
+                   "a navigation entry type without a label (0 to " +
+                       std::to_string(kLastLabelledNavType) + "); shown as Code");
         } else if (f.field->table == FieldTable::NavStatus && value > kLastLabelledNavStatus) {
-            report(f, "a navigation status without a label (0 to " +
-                          std::to_string(kLastLabelledNavStatus) + "); shown as nothing");
+            report(f, FindingKind::NavStatusUnlabelled,
+                   "a navigation status without a label (0 to " +
+                       std::to_string(kLastLabelledNavStatus) + "); shown as nothing");
         }
     }
 
@@ -72,20 +94,22 @@ void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> s
     const SlotField& seriesField = *fieldAt(Slot::series.offset);
     const SlotField& missionField = *fieldAt(Slot::mission.offset);
     if (campaignInTable(campaign) && !seriesInPlan(campaign, series)) {
-        report(seriesField, "not a series of campaign " + std::to_string(campaign) + " (1 to " +
-                                std::to_string(seriesInCampaign(campaign)) + ")");
+        report(seriesField, FindingKind::SeriesOutsidePlan,
+               "not a series of campaign " + std::to_string(campaign) + " (1 to " +
+                   std::to_string(seriesInCampaign(campaign)) + ")");
     } else if (seriesInPlan(campaign, series)) {
         const int missions = missionsInSeries(campaign, series);
         const int mission = slot.get(Slot::mission);
         if (mission < 0 || mission >= missions)
-            report(missionField, "not a mission of series " + std::to_string(series) + " (0 to " +
-                                     std::to_string(missions - 1) + ", shown as 1 to " +
-                                     std::to_string(missions) + ")");
+            report(missionField, FindingKind::MissionOutsidePlan,
+                   "not a mission of series " + std::to_string(series) + " (0 to " +
+                       std::to_string(missions - 1) + ", shown as 1 to " +
+                       std::to_string(missions) + ")");
     }
     const int count = slot.get(Slot::seriesCount);
     const std::string list = std::to_string(kSeriesListSize);
     if (count < 0 || count > kSeriesListSize)
-        report(*fieldAt(Slot::seriesCount.offset),
+        report(*fieldAt(Slot::seriesCount.offset), FindingKind::SeriesCount,
                count < 0 ? "below 0; read as an empty series list (0 to " + list + ")"
                          : "more than the " + list + " entries of seriesList (0 to " + list + ")");
 
@@ -100,8 +124,9 @@ void checkSlot(SlotView slot, int game, std::span<const CatalogueField* const> s
                 const SlotField& f = slotField(*field, index, element);
                 const int value = slot.get(f.number());
                 if (value < field->lower || value > field->upper)
-                    report(f, "outside the bounds of its edits (" + std::to_string(field->lower) +
-                                  " to " + std::to_string(field->upper) + ")");
+                    report(f, FindingKind::OutsideEditBounds,
+                           "outside the bounds of its edits (" + std::to_string(field->lower) +
+                               " to " + std::to_string(field->upper) + ")");
             }
     }
 }
@@ -116,17 +141,29 @@ std::vector<Finding> checkFindings(const SaveImage& image,
     return out;
 }
 
-std::string lengthFinding(std::size_t length, std::size_t longestRead) {
+const char* findingCode(FindingKind kind) {
+    return kFindingCodes[static_cast<std::size_t>(kind)];
+}
+
+std::string lengthMeaning(std::size_t length, std::size_t longestRead) {
     if (length == kImageSize) return {};
     const std::string proper = " (a save file has " + std::to_string(kImageSize) + ")";
     if (length > longestRead)
-        return "length: more than " + std::to_string(longestRead) + " bytes: long by more than " +
-               std::to_string(longestRead - kImageSize) + proper;
-    const std::string bytes = "length: " + std::to_string(length) + " bytes: ";
-    if (length == 0) return bytes + "empty" + proper;
-    if (length < kImageSize)
-        return bytes + "short by " + std::to_string(kImageSize - length) + proper;
-    return bytes + "long by " + std::to_string(length - kImageSize) + proper;
+        return "long by more than " + std::to_string(longestRead - kImageSize) + proper;
+    if (length == 0) return "empty" + proper;
+    if (length < kImageSize) return "short by " + std::to_string(kImageSize - length) + proper;
+    return "long by " + std::to_string(length - kImageSize) + proper;
+}
+
+std::string lengthText(std::size_t length, std::size_t longestRead) {
+    return length > longestRead ? "more than " + std::to_string(longestRead)
+                                : std::to_string(length);
+}
+
+std::string lengthFinding(std::size_t length, std::size_t longestRead) {
+    if (length == kImageSize) return {};
+    return "length: " + lengthText(length, longestRead) +
+           " bytes: " + lengthMeaning(length, longestRead);
 }
 
 std::vector<std::string> findingLines(const SaveImage& image, const std::vector<Finding>& found) {

@@ -10,10 +10,30 @@
 #include "savedata/field_catalogue.h"
 #include "savedata/save_image.h"
 
-// One damaged value: the game, the field and what its value means.
+// The kinds of finding, each with its code for the JSON reports: short
+// lower-case words that scripts group findings by, never renamed once
+// released (the manual lists them).
+enum class FindingKind {
+    NameWithoutNul,       // "name-without-nul"
+    NameControlBytes,     // "name-control-bytes"
+    OutsideTable,         // "outside-table"
+    AceStatusUnlabelled,  // "ace-status-without-label"
+    NavTypeUnlabelled,    // "nav-type-without-label"
+    NavStatusUnlabelled,  // "nav-status-without-label"
+    SeriesOutsidePlan,    // "series-outside-campaign"
+    MissionOutsidePlan,   // "mission-outside-series"
+    SeriesCount,          // "series-count-outside-list"
+    OutsideEditBounds,    // "outside-edit-bounds"
+    FileLength,           // "file-length": the file is not 6624 bytes long
+};
+
+const char* findingCode(FindingKind kind);
+
+// One damaged value: the game, the field, the kind and what its value means.
 struct Finding {
     int game;
     const SlotField* field;
+    FindingKind kind;
     std::string meaning;
 };
 
@@ -30,7 +50,15 @@ std::vector<std::string> findingLines(const SaveImage& image, const std::vector<
 std::vector<std::string> checkImage(const SaveImage& image,
                                     std::span<const CatalogueField* const> shown);
 
-// The finding on a save file of `length` bytes, read up to one byte past
-// `longestRead`, when that is not 6624: "length: 6632 bytes: long by 8 (a
-// save file has 6624)", or empty, or short by N. Empty text for 6624.
+// A length as the reports give it: "6637", or "more than 1048576" for a
+// file read to one byte past `longestRead`.
+std::string lengthText(std::size_t length, std::size_t longestRead);
+
+// What a save file of `length` bytes, read up to one byte past
+// `longestRead`, is when that is not 6624: "long by 8 (a save file has
+// 6624)", or empty, or short by N. Empty text for 6624.
+std::string lengthMeaning(std::size_t length, std::size_t longestRead);
+
+// Its line: "length: 6632 bytes: long by 8 (a save file has 6624)"; empty
+// text for 6624.
 std::string lengthFinding(std::size_t length, std::size_t longestRead);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textmodes/check.h"
 #include "textmodes/field_values.h"
 
 std::vector<Difference> differencesOf(const SaveImage& before, const SaveImage& after) {
@@ -56,11 +57,6 @@ std::optional<FileDifference> fileDifference(std::span<const std::uint8_t> befor
     for (std::size_t at = kImageSize; at < before.size(); ++at)
         if (before[at] != after[at]) return FileDifference{false, before.size(), after.size(), at};
     return std::nullopt;
-}
-
-std::string lengthText(std::size_t length, std::size_t longestRead) {
-    return length > longestRead ? "more than " + std::to_string(longestRead)
-                                : std::to_string(length);
 }
 
 std::string fileDifferenceText(const FileDifference& d, std::size_t longestRead) {

@@ -47,10 +47,6 @@ struct FileDifference {
 std::optional<FileDifference> fileDifference(std::span<const std::uint8_t> before,
                                              std::span<const std::uint8_t> after);
 
-// A length as the reports give it: "6637", or "more than 1048576" for a
-// file read to one byte past `longestRead`.
-std::string lengthText(std::size_t length, std::size_t longestRead);
-
 // What differs, as differenceText says it: "6624 -> 6637", or "differ from
 // file byte 6630 on".
 std::string fileDifferenceText(const FileDifference& d, std::size_t longestRead);

@@ -93,21 +93,22 @@ Json valueOf(SlotView slot, const SlotField& f) {
 
 }  // namespace
 
-std::string checkJsonLine(const std::string& file, std::size_t length,
-                          const std::string& lengthFinding, const SaveImage& image,
+std::string checkJsonLine(const std::string& file, std::size_t length, const SaveImage& image,
                           const std::vector<Finding>& findings) {
     Json line = Json::object();
     putFileName(line, "file", file);
     Json list = Json::array();
-    if (!lengthFinding.empty())
-        list.push_back({{"pointer", "/source/length"},
+    if (length != kImageSize)
+        list.push_back({{"code", findingCode(FindingKind::FileLength)},
+                        {"pointer", "/source/length"},
                         {"field", "length"},
                         {"value", length},
-                        {"message", lengthFinding}});
+                        {"message", lengthMeaning(length, kLongestSaveFile)}});
     for (const Finding& finding : findings) {
         SlotView slot = image.slot(finding.game);
         const SlotField& f = *finding.field;
         Json entry;
+        entry["code"] = findingCode(finding.kind);
         entry["pointer"] = pointerOf(finding.game, f, f.field->name);
         entry["game"] = finding.game;
         entry["field"] = f.name();
@@ -181,9 +182,12 @@ std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
     return line.dump();
 }
 
-std::string troubleJsonLine(const std::string& file, const std::string& message) {
+std::string unreadableJsonLine(const std::string& file, const ReadFailure& why) {
     Json line = Json::object();
     putFileName(line, "file", file);
-    line["error"] = message;
+    line["code"] = "unreadable";
+    line["error"] = "unable to open";
+    if (!why.reason.empty()) line["reason"] = why.reason;
+    if (!why.folder.empty()) putFileName(line, "folder", why.folder);
     return line.dump();
 }

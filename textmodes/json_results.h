@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "files/file_access.h"
 #include "savedata/save_image.h"
 #include "textmodes/check.h"
 #include "textmodes/diff.h"
 
-// {"file": NAME, "findings": [{"pointer", "game", "field", "value",
+// {"file": NAME, "findings": [{"code", "pointer", "game", "field", "value",
 // "label" (where the field has one), "message"}, ...]}. A file of another
-// length than 6624 bytes (`lengthFinding` not empty) has that first, as
-// {"pointer": "/source/length", "field": "length", "value": LENGTH,
+// length than 6624 bytes has that first, as {"code": "file-length",
+// "pointer": "/source/length", "field": "length", "value": LENGTH,
 // "message"}, the place of the length in the export's source record.
-std::string checkJsonLine(const std::string& file, std::size_t length,
-                          const std::string& lengthFinding, const SaveImage& image,
+std::string checkJsonLine(const std::string& file, std::size_t length, const SaveImage& image,
                           const std::vector<Finding>& findings);
 
 // {"oldFile": A, "newFile": B, "differences": [{"pointer", "game",
@@ -38,5 +38,7 @@ std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
                          const SaveImage& after, const std::optional<FileDifference>& file,
                          const std::vector<Difference>& differences);
 
-// {"file": NAME, "error": MESSAGE}, for a file that could not be read.
-std::string troubleJsonLine(const std::string& file, const std::string& message);
+// {"file": NAME, "code": "unreadable", "error": "unable to open", "reason":
+// WHY, "folder": WHERE}, for a file that could not be read (the reason and
+// the folder where known), so that a script need not read standard error.
+std::string unreadableJsonLine(const std::string& file, const ReadFailure& why);
