@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -17,7 +19,7 @@ std::string placed(const StrictJson& read) {
 TEST(StrictJson, ReadsValidDocumentsWholeWithTheirKeysInOrder) {
     const std::string cases[] = {
         R"({"games": [{"slot": 0, "name": "x"}, {"slot": 1}], "format": "quelm-save"})",
-        R"({"z": 1, "a": {"m": [true, false, null], "b": -0.5e3}, "k": ""})",
+        R"({"z": 1, "a": {"m": [true, false, null], "b": -0.5e-3}, "k": ""})",
         "  [1, 18446744073709551615, -9223372036854775808, \"\\u00e9\\ud83d\\ude00\"]\n",
         "\xEF\xBB\xBF{\"after a byte order mark\": 1}",
         "\"alone\"",
@@ -31,6 +33,46 @@ TEST(StrictJson, ReadsValidDocumentsWholeWithTheirKeysInOrder) {
     }
     // Keys that differ only in the escapes they are written with are one key.
     EXPECT_EQ(readStrictJson(R"({"a": 1, "\u0061": 2})", 32).fault, JsonFault::Duplicate);
+}
+
+// JSON's data model has one kind of number: a value with a zero fraction or
+// an exponent that denotes an integer is that integer, judged from its
+// digits, not from a double that rounds them.
+TEST(StrictJson, ANumberThatDenotesAnIntegerIsThatInteger) {
+    struct Case {
+        const char* text;
+        std::optional<long long> integer;  // nothing: it stays a double
+    };
+    const Case cases[] = {
+        {"30.0", 30},
+        {"3e1", 30},
+        {"3E+1", 30},
+        {"300e-1", 30},
+        {"0.03e3", 30},
+        {"-0", 0},
+        {"-0.0", 0},
+        {"0e999999", 0},
+        {"-12.500e1", -125},
+        {"9223372036854775807.0", 9223372036854775807LL},
+        {"-9223372036854775808.0", std::numeric_limits<long long>::min()},
+        {"30.5", std::nullopt},
+        {"30.000000000000000001", std::nullopt},
+        {"3e-1", std::nullopt},
+        {"1e19", std::nullopt},  // beyond 64 bits: a double, which no field takes
+        {"9223372036854775808.0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const StrictJson read = readStrictJson(c.text, 32);
+        ASSERT_EQ(read.fault, JsonFault::None) << c.text << ": " << placed(read);
+        if (c.integer) {
+            EXPECT_TRUE(read.value.is_number_integer()) << c.text << " read as " << read.value;
+            EXPECT_EQ(read.value.get<long long>(), *c.integer) << c.text;
+        } else {
+            EXPECT_TRUE(read.value.is_number_float()) << c.text << " read as " << read.value;
+        }
+    }
+    // Beyond a double's range a number is refused as before.
+    EXPECT_EQ(readStrictJson("1e400", 32).fault, JsonFault::Syntax);
 }
 
 TEST(StrictJson, ASyntaxErrorSaysWhereAndWhatWasExpected) {

@@ -92,6 +92,44 @@ TEST(TextModesRun, ImportSavesAsEscDoesAndAnUnchangedDocumentWritesNothing) {
     EXPECT_EQ(folder.read("demo.wbk"), fixture::bytesOf(fixture::patternImage()));
 }
 
+// A number is the value it denotes, whatever form a tool wrote it in (jq
+// and Python may write 30.0); only one that is no integer is refused.
+TEST(TextModesRun, ImportTakesNumbersThatDenoteIntegersAsThoseIntegers) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    struct Case {
+        const char* number;
+        int status;
+        std::string output, errors;
+    };
+    const Case cases[] = {
+        {"30.0", 1, "game 0 pilots[6].kills: 1 -> 30\n", ""},
+        {"3e1", 1, "game 0 pilots[6].kills: 1 -> 30\n", ""},
+        {"300E-1", 1, "game 0 pilots[6].kills: 1 -> 30\n", ""},
+        {"-0", 1, "game 0 pilots[6].kills: 1 -> 0\n", ""},
+        {"1.0e0", 0, "", ""},
+        {"30.5", 2, "",
+         "quelm: -: /games/0/pilots/0/kills, game 0 pilots[6].kills: 30.5 is not a whole number "
+         "(int16, -32768 to 32767)\nquelm: nothing written\n"},
+        {"1e400", 2, "",
+         "quelm: -:1:55: expected a number within the range of a double (up to about 1.8e308), "
+         "found '1e400'\nquelm: nothing written\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string doc =
+            std::string(R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": )") + c.number +
+            "}]}]}";
+        fixture::ProgramRun run = runQuelm(at, {"--import", "--dry-run", "-", "demo"}, doc);
+        EXPECT_EQ(run.status, c.status) << c.number << "\n" << run.errors;
+        const std::string last = c.status == 2   ? ""
+                                 : c.status == 1 ? "demo.wld: would change as listed; nothing "
+                                                   "written (dry run)\n"
+                                                 : "demo.wld: no change; nothing written\n";
+        EXPECT_EQ(run.output, c.output + last) << c.number;
+        EXPECT_EQ(run.errors, c.errors) << c.number;
+    }
+}
+
 TEST(TextModesRun, DiffAfterAnEditSavedWithEscListsThatEdit) {
     DemoFolder folder;
     const std::string at = folder.dir.path().string();

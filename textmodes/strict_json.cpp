@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,6 +93,47 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
     return length;
 }
 
+// The integer that the number `raw` (in JSON's grammar) denotes, read
+// exactly from its digits: 30.0, 3e1 and 300e-1 are 30, -0.0 is 0, while
+// 30.5 and 30.000000000000000001 are no integer (a double would round the
+// latter to one). Nothing, too, for an integer beyond 64 bits.
+std::optional<long long> exactInteger(std::string_view raw) {
+    std::size_t at = 0;
+    const bool negative = at < raw.size() && raw[at] == '-';
+    if (negative) ++at;
+    std::string digits;  // the significant digits, integer part and fraction
+    long long exponent = 0;
+    for (; at < raw.size() && isDigit(raw[at]); ++at) digits += raw[at];
+    if (at < raw.size() && raw[at] == '.')
+        for (++at; at < raw.size() && isDigit(raw[at]); ++at) {
+            digits += raw[at];
+            --exponent;
+        }
+    if (at < raw.size() && (raw[at] == 'e' || raw[at] == 'E')) {
+        ++at;
+        const bool down = at < raw.size() && raw[at] == '-';
+        if (at < raw.size() && (raw[at] == '+' || raw[at] == '-')) ++at;
+        long long written = 0;
+        // Beyond this the number is far outside 64 bits, or far below 1.
+        for (; at < raw.size() && isDigit(raw[at]); ++at)
+            written = std::min<long long>(written * 10 + (raw[at] - '0'), 1'000'000);
+        exponent += down ? -written : written;
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) return 0;
+    for (; exponent < 0 && digits.back() == '0'; ++exponent) digits.pop_back();
+    if (exponent < 0) return std::nullopt;
+    if (digits.size() + static_cast<std::size_t>(exponent) > 19) return std::nullopt;
+    digits.append(static_cast<std::size_t>(exponent), '0');
+    unsigned long long magnitude = 0;
+    for (char c : digits) magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    constexpr unsigned long long kMost = 9'223'372'036'854'775'807ULL;
+    if (magnitude > kMost + (negative ? 1 : 0)) return std::nullopt;
+    if (!negative) return static_cast<long long>(magnitude);
+    return magnitude == kMost + 1 ? std::numeric_limits<long long>::min()
+                                  : -static_cast<long long>(magnitude);
+}
+
 std::string placeText(JsonPlace place) {
     return std::to_string(place.line) + ":" + std::to_string(place.column);
 }
@@ -126,7 +168,13 @@ class StrictHandler {
     bool boolean(bool b) { return value(b, false); }
     bool number_integer(Json::number_integer_t n) { return value(n, true); }
     bool number_unsigned(Json::number_unsigned_t n) { return value(n, true); }
-    bool number_float(Json::number_float_t n, const std::string&) { return value(n, true); }
+    // A number with a fraction or an exponent that denotes an integer is
+    // that integer, as JSON's own data model has it.
+    bool number_float(Json::number_float_t n, const std::string& raw) {
+        if (std::optional<long long> whole = exactInteger(raw))
+            return value(Json(static_cast<Json::number_integer_t>(*whole)), true);
+        return value(n, true);
+    }
     bool string(std::string& s) { return value(std::move(s), false); }
     bool binary(Json::binary_t&) { return false; }  // JSON text has none
 

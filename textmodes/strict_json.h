@@ -42,5 +42,7 @@ struct StrictJson {
 };
 
 // Reads `text` as one JSON document, whose arrays and objects nest at most
-// `maxDepth` levels. Keys are compared as the strings they decode to.
+// `maxDepth` levels. Keys are compared as the strings they decode to. A
+// number that denotes an integer, whatever its form (30.0, 3e1, -0), is read
+// as that integer, its digits taken exactly; any other stays a double.
 StrictJson readStrictJson(std::string_view text, int maxDepth);
