@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/file_access.h"
+#include "platform/escape_text.h"
 
 // What a mode is handed: the whole command line, where its own word is, the
 // two output streams and the disk.
@@ -20,6 +21,7 @@ struct LongOptionCall {
     std::ostream& out;
     std::ostream& err;
     FileAccess& files;
+    Charset charset = Charset::Utf8;  // of the text lines; `err` is in it already
 };
 
 // Returns the exit status of the mode.

@@ -13,14 +13,20 @@
 #include "driver/long_options.h"
 #include "driver/main_sequence.h"
 #include "files/posix_files.h"
+#include "platform/charset_stream.h"
 #include "platform/escape_text.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/headless_console.h"
+#include "platform/posix/user_charset.h"
 #include "platform/posix/write_all.h"
 #include "platform/stdio_buffer.h"
 #include "terminal/terminal_console.h"
 
 namespace {
+
+Charset userCharset() {
+    return takeUserCharset() ? Charset::Utf8 : Charset::Other;
+}
 
 int signalAfterRun(TerminalConsole& con) {
     return con.signalAfterRun();
@@ -69,7 +75,8 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     } catch (const std::exception& error) {
         // Not a state the editor knows: still give the terminal back.
         con.showFinalScreen();
-        std::fprintf(stderr, "quelm: %s\n", escapeText(error.what()).c_str());
+        std::fprintf(stderr, "quelm: %s\n",
+                     inCharset(escapeText(error.what()), userCharset()).c_str());
         return 1;
     }
     if (!showFinalScreen(con)) {
@@ -79,7 +86,11 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
         if (regularEnd) state.afterRunNotes.push_back(closingLine(state, 0));
         status = 1;
     }
-    for (const std::string& note : state.afterRunNotes) std::fprintf(stderr, "%s\n", note.c_str());
+    // In the user's character set: a name's UTF-8 would be C1 controls to
+    // a Latin-1 terminal.
+    const Charset charset = userCharset();
+    for (const std::string& note : state.afterRunNotes)
+        std::fprintf(stderr, "%s\n", inCharset(note, charset).c_str());
     return status;
 }
 
@@ -103,11 +114,15 @@ int main(int argc, char** argv) {
         // never uses.
         StdioOutBuffer outBuffer(stdout);
         StdioOutBuffer errBuffer(stderr);
+        // Every line on standard error is text: it goes out in the user's
+        // character set, whatever wrote it.
+        const Charset charset = userCharset();
+        CharsetStreambuf errText(errBuffer, charset);
         std::ostream out(&outBuffer);
-        std::ostream err(&errBuffer);
+        std::ostream err(&errText);
         err.setf(std::ios_base::unitbuf);
         err.tie(&out);
-        return runLongOption(*mode, {words, at, out, err, files});
+        return runLongOption(*mode, {words, at, out, err, files, charset});
     }
     if (keysFromTerminal()) {
         TerminalConsole con;

@@ -167,7 +167,7 @@ void tookDefault(std::ostream& err, const char* mode, const std::string& file) {
         << " as the save file\n";
 }
 
-using TextMode = int (*)(FileAccess&, std::span<const std::string>, std::ostream&, std::ostream&);
+using TextMode = int (*)(FileAccess&, std::span<const std::string>, const ModeStreams&);
 
 int runTextMode(TextMode mode, const LongOptionCall& call) {
     const std::string& name = call.words[call.at];
@@ -176,13 +176,14 @@ int runTextMode(TextMode mode, const LongOptionCall& call) {
                  << escapeText(call.words[1]) << "\n";
         return kTextModeTrouble;
     }
-    return mode(call.files, std::span(call.words).subspan(2), call.out, call.err);
+    return mode(call.files, std::span(call.words).subspan(2), {call.out, call.err, call.charset});
 }
 
 }  // namespace
 
-int exportMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-               std::ostream& err) {
+int exportMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
     std::optional<ModeWords> words = modeWords("--export", {}, args, err);
     if (!words) return kTextModeTrouble;
     if (words->files.size() > 1) return usage(err, "quelm --export [SAVE]");
@@ -200,8 +201,9 @@ int exportMode(FileAccess& files, std::span<const std::string> args, std::ostrea
     return 0;
 }
 
-int importMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-               std::ostream& err) {
+int importMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
     constexpr const char* kUsage = "quelm --import [--dry-run] JSON [SAVE]";
     std::optional<ModeWords> words = modeWords("--import", {kDryRun}, args, err);
     if (!words) return kTextModeTrouble;
@@ -248,11 +250,12 @@ int importMode(FileAccess& files, std::span<const std::string> args, std::ostrea
     return importDocument(
         files, names,
         std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)), *asRead,
-        saveBytes, words->dryRun, out, err);
+        saveBytes, words->dryRun, out, err, io.charset);
 }
 
-int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-              std::ostream& err) {
+int checkMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
     std::optional<ModeWords> words = modeWords("--check", {kJson, kQuiet}, args, err);
     if (!words) return kTextModeTrouble;
     const bool named = !words->files.empty();
@@ -293,15 +296,16 @@ int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream
             continue;
         }
         const std::string prefix = prefixed ? escapeText(save.file) + ": " : std::string();
-        if (!length.empty()) out << prefix << length << "\n";
+        if (!length.empty()) out << inCharset(prefix + length, io.charset) << "\n";
         for (const std::string& line : findingLines(*image, findings))
-            out << prefix << line << "\n";
+            out << inCharset(prefix + line, io.charset) << "\n";
     }
     return trouble ? kTextModeTrouble : found ? kTextModeFound : 0;
 }
 
-int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-             std::ostream& err) {
+int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
     std::optional<ModeWords> words = modeWords("--diff", {kJson}, args, err);
     if (!words) return kTextModeTrouble;
     const FileWords& named = words->files;
@@ -354,7 +358,8 @@ int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream&
         out << diffJsonLine(first.file, second.file, aBytes, bBytes, *a, *b, file, found) << "\n";
     } else {
         if (file) out << fileDifferenceLine(*file, kLongestSaveFile) << "\n";
-        for (const std::string& line : differences(*a, *b)) out << line << "\n";
+        for (const std::string& line : differences(*a, *b))
+            out << inCharset(line, io.charset) << "\n";
     }
     return found.empty() && !file ? 0 : kTextModeFound;
 }

@@ -14,23 +14,29 @@
 
 #include "driver/long_options.h"
 #include "files/file_access.h"
+#include "platform/escape_text.h"
 #include "textmodes/import.h"
+
+// Where a mode writes: its results to `out`, its errors to `err`, its text
+// lines on `out` in `charset` (standard error's stream is in the user's
+// charset already; JSON is always UTF-8).
+struct ModeStreams {
+    std::ostream& out;
+    std::ostream& err;
+    Charset charset = Charset::Utf8;
+};
 
 // Each takes the words after its own (file words name save files as the
 // editor's command line does; the default is SAVEGAME.WLD), writes its
-// result to `out` and its errors to `err`, and returns the exit status.
+// result and its errors to `io`, and returns the exit status.
 //   --export [SAVE]         0, or 2
 //   --import JSON [SAVE]    0 (saved, or nothing to change), or 2
 //   --check [SAVE]          0 when nothing was found, 1 when something was, 2
 //   --diff A B | --diff A   0 when equal, 1 when they differ, 2
-int exportMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-               std::ostream& err);
-int importMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-               std::ostream& err);
-int checkMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-              std::ostream& err);
-int diffMode(FileAccess& files, std::span<const std::string> args, std::ostream& out,
-             std::ostream& err);
+int exportMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
+int importMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
+int checkMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
+int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
 
 // The rows of the "--" table: the mode with the words after its own. A lone
 // "--" among them ends the switches; before it, a word beginning with '-'

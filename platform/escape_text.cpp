@@ -69,3 +69,23 @@ std::string escapeText(std::string_view text) {
     }
     return out;
 }
+
+std::string inCharset(std::string_view line, Charset charset) {
+    std::string out;
+    out.reserve(line.size());
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < line.size() &&
+                        static_cast<unsigned char>(line[at + 1]) <= 0x9F &&
+                        static_cast<unsigned char>(line[at + 1]) >= 0x80;
+        if (charset == Charset::Other && byte >= 0x80) {
+            appendOctal(out, byte);
+        } else if (c1) {
+            appendOctal(out, byte);
+            appendOctal(out, static_cast<unsigned char>(line[++at]));
+        } else {
+            out += line[at];
+        }
+    }
+    return out;
+}

@@ -2,10 +2,11 @@
 
 # Debian packages the build and the tests use.
 # libc++-dev, libc++abi-dev and googletest (GoogleTest's source) are for the
-# build against LLVM's C++ library.
+# build against LLVM's C++ library; locales (localedef's sources) for a
+# Latin-1 locale that a test builds of its own.
 QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
     nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema
-    libc++-dev libc++abi-dev googletest)
+    libc++-dev libc++abi-dev googletest locales)
 
 # What scripts/package needs on top: dpkg-shlibdeps (dpkg-dev) for the
 # dependencies, lintian for the package's check.

@@ -1,11 +1,14 @@
-// The escaping of outside text for standard output and standard error.
+// The escaping of outside text for standard output and standard error, and
+// text lines put into the user's character set.
 #include "platform/escape_text.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "platform/charset_stream.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -72,6 +75,61 @@ TEST(EscapeText, AnyTwoBytesComeOutAsUtf8WithoutControls) {
             for (char32_t cp : *shown)
                 ASSERT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) << a << " " << b;
         }
+}
+
+// Where the terminal reads Latin-1 (or the C locale's ASCII), UTF-8's
+// bytes from 0x80 up are characters of their own, 0x80 to 0x9F controls:
+// the second byte of U+00DD (C3 9D) is OSC there.
+TEST(EscapeText, ALineInAnotherCharsetHasEveryByteFrom0x80UpInOctal) {
+    struct Case {
+        const char* label;
+        std::string line;
+        std::string utf8, other;
+    };
+    const Case cases[] = {
+        {"ASCII kept in both", "game 0 gameName: \"A\\\\b\"", "game 0 gameName: \"A\\\\b\"",
+         "game 0 gameName: \"A\\\\b\""},
+        {"U+00DD, the OSC in Latin-1", "x\xc3\x9d.wld: saved", "x\xc3\x9d.wld: saved",
+         "x\\303\\235.wld: saved"},
+        {"a C1 control, in UTF-8 too",
+         "\xc2\x9b"
+         "2J",
+         "\\302\\233"
+         "2J",
+         "\\302\\233"
+         "2J"},
+        {"U+00A0 and a 4-byte sequence", "\xc2\xa0\xf0\x9f\x98\x80", "\xc2\xa0\xf0\x9f\x98\x80",
+         "\\302\\240\\360\\237\\230\\200"},
+        {"newlines kept", "a\nb\n", "a\nb\n", "a\nb\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inCharset(c.line, Charset::Utf8), c.utf8) << c.label;
+        EXPECT_EQ(inCharset(c.line, Charset::Other), c.other) << c.label;
+    }
+    // Whatever the bytes, nothing from 0x80 up is left in another charset.
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+    for (char c : inCharset(every, Charset::Other)) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+}
+
+// Standard error as such a stream: a C1 control split between two writes
+// is still caught; a lone 0xC2 at the end goes out as it came.
+TEST(EscapeText, AStreamInTheUsersCharsetConvertsAcrossWrites) {
+    std::ostringstream target;
+    {
+        CharsetStreambuf buffer(*target.rdbuf(), Charset::Utf8);
+        std::ostream err(&buffer);
+        err << "a\xc2" << std::flush << "\x9b"
+            << "b \xc3\x9d \xc2";
+    }
+    EXPECT_EQ(target.str(), "a\\302\\233b \xc3\x9d \xc2");
+    std::ostringstream latin;
+    {
+        CharsetStreambuf buffer(*latin.rdbuf(), Charset::Other);
+        std::ostream err(&buffer);
+        err << "x\xc3" << '\x9d' << ".wld\n";
+    }
+    EXPECT_EQ(latin.str(), "x\\303\\235.wld\n");
 }
 
 }  // namespace

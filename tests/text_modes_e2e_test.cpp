@@ -1,9 +1,12 @@
 // The text modes through the built program, on files in a folder: what each
 // prints and returns, and which files it leaves as they were.
 #include <gtest/gtest.h>
+#include <spawn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "key_input.h"
@@ -385,6 +388,89 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
         EXPECT_FALSE(holdsRawControl(run.output)) << label;
         EXPECT_FALSE(holdsRawControl(run.errors)) << label;
     }
+}
+
+// A Latin-1 locale of the test's own, built with localedef into `folder`
+// (the system's locales stay as they are): its name for LC_ALL with
+// LOCPATH=folder, or nothing when it cannot be built here.
+std::optional<std::string> latin1Locale(const fs::path& folder) {
+    const std::string name = "en_US.ISO-8859-1";
+    const std::string out = (folder / name).string();
+    const char* argv[] = {"localedef", "-i", "en_US", "-f", "ISO-8859-1", out.c_str(), nullptr};
+    pid_t pid;
+    if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1 || !fs::exists(out)) return std::nullopt;
+    return name;
+}
+
+// Names from outside in the lines on standard output and standard error
+// reach a terminal in its own character set: under a Latin-1 (or the C)
+// locale, the bytes C3 9D of U+00DD are Ã and OSC, which would retitle an
+// xterm's window, so every byte from 0x80 up is shown in octal there, as ls
+// -b does; under UTF-8 the name is shown as it is. JSON is always UTF-8,
+// its C1 controls written as \u0080 to \u009f.
+TEST(TextModesRun, LinesFollowTheLocalesCharsetAndJsonEscapesC1Controls) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    SaveImage damaged = folder.demo;
+    fixture::setText(damaged.slot(1), Slot::gameName, "A\a");  // shown as "A•"
+    const std::string dd = "x\xc3\x9d";                        // U+00DD
+    fixture::writeImage(folder.dir / (dd + ".wld"), damaged);
+    fixture::writeImage(folder.dir / "\xc2\x9b.wld", folder.demo);  // U+009B, CSI
+    fixture::TempDir locales;
+    const std::optional<std::string> latin1 = latin1Locale(locales.path());
+
+    struct Locale {
+        const char* label;
+        std::string lcAll;
+        bool utf8;
+    };
+    std::vector<Locale> tried = {{"UTF-8", "C.UTF-8", true}, {"C", "C", false}};
+    if (latin1) tried.push_back({"Latin-1", *latin1, false});
+    for (const Locale& locale : tried) {
+        auto run = [&](const std::vector<std::string>& args) {
+            return fixture::runQuelmWith(at, args, "", [&] {
+                ::setenv("LOCPATH", locales.path().c_str(), 1);
+                return ::setenv("LC_ALL", locale.lcAll.c_str(), 1) == 0;
+            });
+        };
+        const std::string name = locale.utf8 ? dd : "x\\303\\235";
+        const std::string dot = locale.utf8 ? "\xe2\x80\xa2" : "\\342\\200\\242";
+        fixture::ProgramRun check = run({"--check", dd, "demo"});
+        EXPECT_EQ(check.status, 1) << locale.label << check.errors;
+        EXPECT_EQ(check.output, name + ".wld: game 1 gameName: \"A" + dot +
+                                    "\": control bytes (07) in a name; the screens show them "
+                                    "as blanks or symbols\n")
+            << locale.label;
+        fixture::ProgramRun missing = run({"--check", dd + "y"});
+        EXPECT_TRUE(missing.errors.starts_with("quelm: Unable to open " + name + "y.WLD: no such"))
+            << locale.label << ": " << missing.errors;
+        // The editor's lines after its run: the same.
+        fixture::ProgramRun editor = run({dd + "y"});
+        EXPECT_EQ(editor.status, 1) << locale.label;
+        const std::string upper = locale.utf8 ? "X\xc3\x9dY" : "X\\303\\235Y";
+        EXPECT_TRUE(editor.errors.starts_with("quelm: Unable to open " + upper + ".WLD: no such"))
+            << locale.label << ": " << editor.errors;
+        // JSON: UTF-8 in every locale, the CSI as \u009b.
+        fixture::ProgramRun json = run({"--check", "--json", "\xc2\x9b", dd});
+        EXPECT_TRUE(json.output.starts_with(R"({"file":"\u009b.wld","findings":[]})"))
+            << locale.label << ": " << json.output;
+        EXPECT_EQ(json.output.find("\xc2\x9b"), std::string::npos) << locale.label;
+        EXPECT_NE(json.output.find("\"file\":\"" + dd + ".wld\""), std::string::npos)
+            << locale.label;
+        // (The headless editor's standard output is its screen, in UTF-8.)
+        if (!locale.utf8) {
+            for (const std::string* text :
+                 {&check.output, &check.errors, &missing.errors, &editor.errors})
+                EXPECT_TRUE(std::none_of(text->begin(), text->end(),
+                                         [](char c) { return (c & 0x80) != 0; }))
+                    << locale.label << ": " << *text;
+        }
+    }
+    if (!latin1) GTEST_SKIP() << "localedef could not build a Latin-1 locale here";
 }
 
 TEST(TextModesRun, AnImportWhoseOutputCannotBeWrittenSaysOnStandardErrorWhatItDid) {

@@ -39,11 +39,10 @@ struct ModeRun {
     std::string out, err;
 };
 
-ModeRun runMode(int (*mode)(FileAccess&, std::span<const std::string>, std::ostream&,
-                            std::ostream&),
+ModeRun runMode(int (*mode)(FileAccess&, std::span<const std::string>, const ModeStreams&),
                 MemoryFiles& files, const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    int status = mode(files, args, out, err);
+    int status = mode(files, args, {out, err, Charset::Utf8});
     return {status, out.str(), err.str()};
 }
 

@@ -63,5 +63,5 @@ std::string exportDocument(const SaveImage& image, const std::optional<SourceRec
     for (int game = 0; game < kSlotCount; ++game)
         games.push_back(exportGame(image.slot(game), game));
     doc[kGamesKey] = games;
-    return doc.dump(2) + "\n";
+    return jsonText(doc, 2) + "\n";
 }

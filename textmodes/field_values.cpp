@@ -1,8 +1,31 @@
 #include "textmodes/field_values.h"
 
+#include <cstdio>
+
 #include "platform/cp437.h"
 #include "savedata/game_tables.h"
 #include "savedata/value_labels.h"
+
+std::string jsonText(const Json& value, int indent) {
+    const std::string dumped = value.dump(indent);
+    std::string out;
+    out.reserve(dumped.size());
+    // Outside its strings JSON text is ASCII, so these bytes are always in
+    // one; the dump is valid UTF-8, so C2 and then 80-9F is U+0080 to U+009F.
+    for (char c : dumped) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x7F ||
+            (byte >= 0x80 && byte <= 0x9F && !out.empty() && out.back() == '\xC2')) {
+            if (byte != 0x7F) out.pop_back();
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string hex(const std::uint8_t* bytes, std::size_t count) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -126,5 +149,5 @@ std::string fieldTitle(int game, const std::string& name) {
 
 std::string describeValue(SlotView slot, const SlotField& f) {
     if (!f.isText()) return std::to_string(slot.get(f.number()));
-    return Json(decodeText(slot, f.text())).dump();
+    return jsonText(Json(decodeText(slot, f.text())));
 }

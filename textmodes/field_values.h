@@ -32,6 +32,12 @@ inline constexpr const char* kNavPointsKey = "navPoints";
 inline constexpr const char* kEntryKey = "entry";
 inline constexpr const char* kSlotBytesKey = "bytes";
 
+// `value` as JSON text (compact, or `indent` blanks per level), as every
+// JSON the text modes print is written: UTF-8, with DEL and the C1 controls
+// (U+0080 to U+009F), which JSON lets stand raw in a string, written as
+// \u007f and \u0080 to \u009f, so that none reaches a terminal as a control.
+std::string jsonText(const Json& value, int indent = -1);
+
 // `count` bytes as lower-case hex digits, two per byte.
 std::string hex(const std::uint8_t* bytes, std::size_t count);
 

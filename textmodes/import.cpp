@@ -61,28 +61,11 @@ struct Derived {
 };
 
 // A value of the document as an error shows it: a number, text, true,
-// false or null as written, an array or object by its kind alone. JSON
-// escapes the C0 controls only; DEL and the C1 controls get its \u form too,
-// so that no shown value reaches a terminal as a control.
+// false or null as written, an array or object by its kind alone.
 std::string shown(const Json& value) {
     if (value.is_array()) return "an array";
     if (value.is_object()) return "an object";
-    std::string out;
-    for (char c : value.dump()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0x7F) {
-            out += "\\u007f";
-        } else if (byte >= 0x80 && byte <= 0x9F && !out.empty() && out.back() == '\xC2') {
-            // The dump is valid UTF-8: C2 and then 80-9F is U+0080 to U+009F.
-            out.pop_back();
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return jsonText(value);
 }
 
 class Patcher {
@@ -421,8 +404,9 @@ class Patcher {
 // The line that says what the import did to the file. When standard output
 // cannot take it (a full disk, a closed pipe), standard error says it, so
 // that a save is never reported only as an output that failed.
-int lastLine(const std::string& line, std::ostream& out, std::ostream& err, int status) {
-    out << line << "\n";
+int lastLine(const std::string& line, std::ostream& out, std::ostream& err, Charset charset,
+             int status) {
+    out << inCharset(line, charset) << "\n";
     if (!out.flush()) err << "quelm: " << line << "\n";
     return status;
 }
@@ -460,7 +444,7 @@ PatchResult applyPatch(const SaveImage& image, const std::string& document) {
 
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
                    const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead, bool dryRun,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, Charset charset) {
     const std::string docName = escapeText(names.document);
     const std::string save = escapeText(names.save), backup = escapeText(names.backup);
     PatchResult patch = applyPatch(asRead, document);
@@ -499,11 +483,12 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
         return kTextModeTrouble;
     }
     if (patch.patched == asRead)
-        return lastLine(save + ": no change; nothing written", out, err, 0);
+        return lastLine(save + ": no change; nothing written", out, err, charset, 0);
     if (dryRun) {
-        for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
+        for (const std::string& line : differences(asRead, patch.patched))
+            out << inCharset(line, charset) << "\n";
         return lastLine(save + ": would change as listed; nothing written (dry run)", out, err,
-                        kTextModeFound);
+                        charset, kTextModeFound);
     }
     // As ESC saves: the file as read to the backup, then the edited data,
     // provided nobody wrote the file since it was read here.
@@ -525,9 +510,11 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
             err << note << "\n";
         return kTextModeTrouble;
     }
-    for (const std::string& line : differences(asRead, patch.patched)) out << line << "\n";
-    const int status = lastLine(save + ": saved; the file as read is in " + backup, out, err,
-                                report.heldSignal != 0 ? signalExitStatus(report.heldSignal) : 0);
+    for (const std::string& line : differences(asRead, patch.patched))
+        out << inCharset(line, charset) << "\n";
+    const int status =
+        lastLine(save + ": saved; the file as read is in " + backup, out, err, charset,
+                 report.heldSignal != 0 ? signalExitStatus(report.heldSignal) : 0);
     const std::string length = otherLengthNote(names.save, names.backup, fileAsRead.size());
     if (!length.empty()) err << length << "\n";
     return status;

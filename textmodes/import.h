@@ -50,4 +50,4 @@ struct ImportFiles {
 // there are, as diff does.
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
                    const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead, bool dryRun,
-                   std::ostream& out, std::ostream& err);
+                   std::ostream& out, std::ostream& err, Charset charset = Charset::Utf8);

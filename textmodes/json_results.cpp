@@ -118,7 +118,7 @@ std::string checkJsonLine(const std::string& file, std::size_t length, const Sav
         list.push_back(entry);
     }
     line["findings"] = list;
-    return line.dump();
+    return jsonText(line);
 }
 
 std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
@@ -179,7 +179,7 @@ std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
         list.push_back(entry);
     }
     line["differences"] = list;
-    return line.dump();
+    return jsonText(line);
 }
 
 std::string unreadableJsonLine(const std::string& file, const ReadFailure& why) {
@@ -189,5 +189,5 @@ std::string unreadableJsonLine(const std::string& file, const ReadFailure& why) 
     line["error"] = "unable to open";
     if (!why.reason.empty()) line["reason"] = why.reason;
     if (!why.folder.empty()) putFileName(line, "folder", why.folder);
-    return line.dump();
+    return jsonText(line);
 }
