@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Terminal-output benchmark: runs full-screen programs under an 80x25
-pseudo-terminal (TERM=xterm-256color), feeds each the same fixed key script
-as an xterm would send it, and records what it writes back: bytes and time to
+pseudo-terminal (TERM=xterm-256color in C.UTF-8, unless --term and --locale
+say otherwise), feeds each the same fixed key script as an xterm would send
+it, and records what it writes back: bytes and time to
 the first complete frame, bytes, cells and latency for every key, peak
 resident memory, wake-ups while idle, and (with --callgrind) instructions
 from start to exit and per cursor move. The editor is measured beside a
@@ -16,7 +17,7 @@ paint" and "only the changed cells" can be checked.
 
 Usage:
   term_bench.py --demo-tool build/make_demo_save [--runs 5] [--callgrind]
-                NAME=COMMAND ...
+                [--trace] [--term TERM] [--locale LOCALE] NAME=COMMAND ...
 COMMAND is split like a shell line; {file} stands for a fresh copy of the
 demo save file in the program's own temporary folder (a relative name, so
 that the editor does not take it for a switch). The key profile is chosen by
@@ -218,12 +219,17 @@ def prepare_folder(demo_tool):
     return folder
 
 
+# The terminal type and locale every program runs under; --term and --locale
+# change them, so that a trace can be taken under other entries and sets.
+TERMINAL = {"TERM": "xterm-256color", "LOCALE": "C.UTF-8"}
+
+
 def environment(folder):
     env = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "TERM": "xterm-256color",
-        "LANG": "C.UTF-8",
-        "LC_ALL": "C.UTF-8",
+        "TERM": TERMINAL["TERM"],
+        "LANG": TERMINAL["LOCALE"],
+        "LC_ALL": TERMINAL["LOCALE"],
         "HOME": folder,
         "COLUMNS": str(COLUMNS),
         "LINES": str(ROWS),
@@ -247,11 +253,14 @@ def profile_of(name):
 
 
 def quit_program(run, profile, first_timeout, quiet):
+    """Sends the keys that end the program; returns what it wrote meanwhile."""
+    written = b""
     for key in profile["quit"]:
         if run.poll_exit() or run.eof:
             break
         run.send(key_bytes(key, run.screen))
-        run.collect(first_timeout, quiet)
+        written += run.collect(first_timeout, quiet)[0]
+    return written
 
 
 def measure_session(name, command, demo_tool, first_timeout, quiet, idle_seconds):
@@ -267,6 +276,7 @@ def measure_session(name, command, demo_tool, first_timeout, quiet, idle_seconds
             "frame_time": (t_last - run.started) if t_last else None,
             "frame_overdraw": frame["overdraw"],
             "frame_text": run.screen.text(),
+            "frame_data": data,
             "steps": [],
         }
         # Idle: what the program does while it waits for a key.
@@ -291,7 +301,7 @@ def measure_session(name, command, demo_tool, first_timeout, quiet, idle_seconds
                 step.update(cells_of(run, before))
                 result["steps"].append(step)
         result["maxrss_kb"] = run.peak_rss_kb()
-        quit_program(run, profile, first_timeout, quiet)
+        result["end_data"] = quit_program(run, profile, first_timeout, quiet)
         run.finish(5)
         result["exited"] = run.status is not None and run.status >= 0
         result["queries"] = run.screen.queries
@@ -507,9 +517,14 @@ def main():
     parser.add_argument("--keep-profiles", metavar="DIR",
                         help="keep the callgrind profiles in DIR (NAME.start/lead/moves.callgrind)")
     parser.add_argument("--trace", action="store_true",
-                        help="print what each key's answer was, byte for byte (first run)")
+                        help="print the first frame, what each key's answer was and what the "
+                        "quit keys brought, byte for byte (first run)")
+    parser.add_argument("--term", default=TERMINAL["TERM"], help="the TERM programs run under")
+    parser.add_argument("--locale", default=TERMINAL["LOCALE"],
+                        help="the LANG and LC_ALL programs run under")
     parser.add_argument("programs", nargs="+", metavar="NAME=COMMAND")
     args = parser.parse_args()
+    TERMINAL.update(TERM=args.term, LOCALE=args.locale)
 
     programs = []
     for program in args.programs:
@@ -543,8 +558,10 @@ def main():
         if args.show_frame:
             print(results[name]["frame_text"])
         if args.trace:
+            print(f"-- the first frame: {sessions[0]['frame_data']!r}")
             for step in sessions[0]["steps"]:
                 print(f"-- {step['label']}: {step['data']!r}")
+            print(f"-- the end: {sessions[0]['end_data']!r}")
         sys.stdout.flush()
     print_targets(results, instructions)
 
