@@ -6,7 +6,6 @@
 
 #include "platform/posix/user_charset.h"
 #include "terminal/key_input.h"
-#include "terminal/terminal_output.h"
 
 namespace {
 
@@ -35,12 +34,13 @@ bool CursesSession::start(int escapeDelayMs) {
         failed_ = true;
         return false;
     }
+    capabilities_ = Capabilities::fromLoadedEntry();
     cbreak();  // keeps ISIG: Ctrl-C raises SIGINT
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
     keysWithoutFlowControl();
-    KeyInput::setUp(escapeDelayMs);
+    KeyInput::setUp(escapeDelayMs, capabilities_);
     if (has_colors()) {
         start_color();
         // Pair 0 is then the terminal's own colours, which curses goes back
@@ -56,7 +56,7 @@ bool CursesSession::start(int escapeDelayMs) {
 
 void CursesSession::leaveFullScreen() {
     if (!active_) return;
-    if (terminfoString("smcup") == nullptr) {
+    if (capabilities_.string(Capability::smcup) == nullptr) {
         clear();
         refresh();
     }

@@ -3,6 +3,8 @@
 // terminal given back as the shell had it.
 #pragma once
 
+#include "terminal/capabilities.h"
+
 class CursesSession {
   public:
     CursesSession() = default;
@@ -18,6 +20,9 @@ class CursesSession {
     bool failed() const { return failed_; }
     bool utf8() const { return utf8_; }  // the user's character set is UTF-8
     int colours() const { return colours_; }
+    // The capabilities of the terminal's entry, read once curses has loaded
+    // it; none before, or where the terminal type is unknown.
+    const Capabilities& capabilities() const { return capabilities_; }
     // Leaves full-screen mode. Without an alternate screen the full-screen
     // picture would stay where it is and the final screen show twice below
     // it, so it is blanked first.
@@ -28,4 +33,5 @@ class CursesSession {
     bool failed_ = false;
     bool utf8_ = true;
     int colours_ = 0;
+    Capabilities capabilities_;
 };

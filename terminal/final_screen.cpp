@@ -1,6 +1,5 @@
 #include "terminal/final_screen.h"
 
-#include <curses.h>
 #include <term.h>
 
 #include <array>
@@ -9,7 +8,6 @@
 #include "platform/screen_buffer.h"
 #include "terminal/cell_looks.h"
 #include "terminal/final_screen_glyphs.h"
-#include "terminal/terminal_output.h"
 
 namespace {
 
@@ -19,28 +17,26 @@ constexpr int kRows = ScreenBuffer::kRows;
 // The attribute string for a cell of the final screen, and the reset that
 // ends a coloured row, both from the terminal's entry; empty when the entry
 // has no such strings.
-std::string finalScreenLook(const CellLook& look) {
-    std::string text(capabilityView("sgr0"));
-    auto add = [&text](const char* name) { text += capabilityView(name); };
-    if (look.bold) add("bold");
-    if (look.underline) add("smul");
-    if (look.blink) add("blink");
-    if (look.reverse) add("rev");
+std::string finalScreenLook(const CellLook& look, const Capabilities& entry) {
+    std::string text(entry.view(Capability::sgr0));
+    auto add = [&text, &entry](Capability capability) { text += entry.view(capability); };
+    if (look.bold) add(Capability::bold);
+    if (look.underline) add(Capability::smul);
+    if (look.blink) add(Capability::blink);
+    if (look.reverse) add(Capability::rev);
     if (look.colour) {
-        if (const char* setaf = terminfoString("setaf")) text += tiparm(setaf, look.foreground);
-        if (const char* setab = terminfoString("setab")) text += tiparm(setab, look.background);
+        if (const char* setaf = entry.string(Capability::setaf))
+            text += tiparm(setaf, look.foreground);
+        if (const char* setab = entry.string(Capability::setab))
+            text += tiparm(setab, look.background);
     }
     return text;
 }
 
-std::string finalScreenReset() {
-    return std::string(capabilityView("sgr0"));
-}
-
 }  // namespace
 
-std::string finalScreenText(const std::uint8_t* bytes, int colours, bool terminfoLoaded) {
-    FinalScreenGlyphs glyphs(terminfoLoaded);
+std::string finalScreenText(const std::uint8_t* bytes, int colours, const Capabilities& entry) {
+    FinalScreenGlyphs glyphs(entry);
     // Straight from the raw cells, scanning each row once from its end: it
     // runs on every exit, and cell by cell it cost a tenth of the start-up.
     auto lastColumnOf = [bytes](int row) {
@@ -53,7 +49,8 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, bool terminf
     while (lastRow > 0 && lastColumnOf(lastRow) == 0) --lastRow;
     std::string out;
     out.reserve(static_cast<std::size_t>(lastRow) * (kColumns + 16));
-    const std::string reset = colours > 0 ? finalScreenReset() : std::string();
+    const std::string reset =
+        colours > 0 ? std::string(entry.view(Capability::sgr0)) : std::string();
     std::array<std::string, 256> looks;
     for (int row = 1; row <= lastRow; ++row) {
         const std::uint8_t* line = bytes + static_cast<std::size_t>(row - 1) * kColumns * 2;
@@ -65,7 +62,7 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, bool terminf
                 glyphs.endLineDrawing(out);
                 // Each look is made from the terminal's strings once.
                 std::string& look = looks[attr];
-                if (look.empty()) look = finalScreenLook(cellLook(attr, colours));
+                if (look.empty()) look = finalScreenLook(cellLook(attr, colours), entry);
                 out += look;
                 shownAttr = attr;
             }

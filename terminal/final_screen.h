@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/capabilities.h"
+
 // The raw screen `bytes` (80x25 cells of character and attribute bytes) as
 // text: rows up to the last one holding text, each to its last non-blank
-// cell, in the terminal's colours when `colours` is above 0. `terminfoLoaded`:
-// the terminal's entry may be asked for its strings.
-std::string finalScreenText(const std::uint8_t* bytes, int colours, bool terminfoLoaded);
+// cell, in the terminal's colours when `colours` is above 0, with the strings
+// of the terminal's entry (none where it was never loaded).
+std::string finalScreenText(const std::uint8_t* bytes, int colours, const Capabilities& entry);
 
 // The line for standard error when the video check failed: what the editor
 // needs and what the terminal has (`known`: its type is known, and it is

@@ -1,14 +1,11 @@
 #include "terminal/final_screen_glyphs.h"
 
-#include <curses.h>
-
 #include <climits>
 #include <cwchar>
 
 #include "platform/cp437.h"
 #include "platform/posix/user_charset.h"
 #include "terminal/cell_looks.h"
-#include "terminal/terminal_output.h"
 
 namespace {
 
@@ -19,12 +16,12 @@ bool present(const char* capability) {
 
 }  // namespace
 
-FinalScreenGlyphs::FinalScreenGlyphs(bool terminfoLoaded) {
+FinalScreenGlyphs::FinalScreenGlyphs(const Capabilities& entry) {
     utf8_ = takeUserCharset();
-    if (utf8_ || !terminfoLoaded) return;
-    const char* enter = terminfoString("smacs");
-    const char* leave = terminfoString("rmacs");
-    const char* pairs = terminfoString("acsc");
+    if (utf8_) return;
+    const char* enter = entry.string(Capability::smacs);
+    const char* leave = entry.string(Capability::rmacs);
+    const char* pairs = entry.string(Capability::acsc);
     if (!present(enter) || !present(leave) || !present(pairs)) return;
     enter_ = enter;
     leave_ = leave;

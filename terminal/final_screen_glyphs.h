@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/capabilities.h"
+
 class FinalScreenGlyphs {
   public:
-    // Takes the user's character set from the locale. `terminfoLoaded`: the
-    // terminal's entry may be asked for its line-drawing strings.
-    explicit FinalScreenGlyphs(bool terminfoLoaded);
+    // Takes the user's character set from the locale, and the line-drawing
+    // strings from the terminal's entry (none where it was never loaded).
+    explicit FinalScreenGlyphs(const Capabilities& entry);
     // Appends the glyph of a code page 437 byte.
     void append(std::string& out, std::uint8_t ch);
     // Leaves the line-drawing set, if in it: before an attribute string and

@@ -12,7 +12,6 @@
 
 #include "platform/fatal_exit.h"
 #include "terminal/key_tables.h"
-#include "terminal/terminal_output.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ constexpr int kFirstSequenceCode = 0x7000;
 
 // Tells curses each key sequence that the terminal's entry lacks. Where the
 // entry has one, its meaning stands.
-void defineMissingSequences() {
+void defineMissingSequences(const Capabilities& entry) {
     int code = kFirstSequenceCode;
     for (const KeySequence& sequence : kKeySequences) {
         std::string bytes(sequence.bytes);
@@ -31,7 +30,7 @@ void defineMissingSequences() {
     }
     // Mouse reports are not asked for; one that comes anyway is read whole
     // and dropped with the other unknown sequences, not half-decoded.
-    if (const char* mouse = terminfoString("kmous")) define_key(mouse, 0);
+    if (const char* mouse = entry.string(Capability::kmous)) define_key(mouse, 0);
 }
 
 std::optional<DosKey> dosKeyForCode(int code) {
@@ -52,10 +51,10 @@ KeyInput::KeyInput(const TerminalSignals& signals, Display& display)
     escapeDelayMs_ = escapeDelayFrom(std::getenv("ESCDELAY")).value_or(kEscapeDelayMs);
 }
 
-void KeyInput::setUp(int escapeDelayMs) {
+void KeyInput::setUp(int escapeDelayMs, const Capabilities& entry) {
     set_escdelay(escapeDelayMs);
     keypad(stdscr, TRUE);
-    defineMissingSequences();
+    defineMissingSequences(entry);
     // Keys are read without waiting; the wait itself is ppoll's, so that the
     // ending signals can be let through exactly there.
     nodelay(stdscr, TRUE);

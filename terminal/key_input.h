@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "terminal/capabilities.h"
 #include "terminal/escape_reader.h"
 #include "terminal/terminal_signals.h"
 
@@ -31,7 +32,7 @@ class KeyInput {
     // How curses reads the keys, once it has started: the escape delay, the
     // keypad's sequences decoded, the sequences the terminal's entry lacks,
     // no wait of its own.
-    static void setUp(int escapeDelayMs);
+    static void setUp(int escapeDelayMs, const Capabilities& entry);
 
     // Whether the scan code of an extended key is still owed.
     bool scanCodeOwed() const { return scanPending_ >= 0; }

@@ -62,7 +62,8 @@ bool TerminalConsole::supportsMode(int mode) const {
 void TerminalConsole::present() {
     if (!outputTried_) {
         outputTried_ = true;
-        output_ = TerminalOutput::create(session_.colours(), session_.utf8());
+        output_ =
+            TerminalOutput::create(session_.colours(), session_.utf8(), session_.capabilities());
         if (!output_)
             painter_ = std::make_unique<CursesPainter>(session_.colours(), session_.utf8());
     }
@@ -116,8 +117,8 @@ int TerminalConsole::signalAfterRun() {
 void TerminalConsole::showFinalScreen() {
     // Colours only where the editor has seen that the terminal has them.
     const int colours = session_.colours();
-    const bool started = session_.active();
-    const int shownColours = started && colours >= 8 && ::isatty(STDOUT_FILENO) ? colours : 0;
+    const int shownColours =
+        session_.active() && colours >= 8 && ::isatty(STDOUT_FILENO) ? colours : 0;
     // The terminal's entry stays loaded after the end of full-screen mode.
     if (output_) {
         output_->leave();
@@ -125,7 +126,8 @@ void TerminalConsole::showFinalScreen() {
     }
     session_.leaveFullScreen();
     std::fflush(stdout);
-    writeAll(STDOUT_FILENO, finalScreenText(screen_.bytes(), shownColours, started));
+    writeAll(STDOUT_FILENO,
+             finalScreenText(screen_.bytes(), shownColours, session_.capabilities()));
     if (modeRefused_)
         writeAll(STDERR_FILENO, videoRefusedLine(!session_.failed(), columns_, lines_, colours));
 }

@@ -147,15 +147,16 @@ std::string_view TerminalOutput::Formatted::at(int first, int second) {
     return std::string_view(chunks_[offset / kChunk]).substr(offset % kChunk, slot & 0xFF);
 }
 
-std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8) {
-    const char* cup = terminfoString("cup");
-    const char* setaf = terminfoString("setaf");
-    const char* setab = terminfoString("setab");
-    std::string_view clear = capabilityView("clear"), sgr0 = capabilityView("sgr0");
-    std::string_view bold = capabilityView("bold");
+std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8,
+                                                       const Capabilities& entry) {
+    const char* cup = entry.string(Capability::cup);
+    const char* setaf = entry.string(Capability::setaf);
+    const char* setab = entry.string(Capability::setab);
+    std::string_view clear = entry.view(Capability::clear), sgr0 = entry.view(Capability::sgr0);
+    std::string_view bold = entry.view(Capability::bold);
     // Writing the last column must leave the cursor there (or not wrap at
     // all), or the bottom-right cell would scroll the screen.
-    bool safeLastColumn = tigetflag("am") != 1 || tigetflag("xenl") == 1;
+    bool safeLastColumn = !entry.flag(Capability::am) || entry.flag(Capability::xenl);
     if (!utf8 || colours < 8 || cup == nullptr || setaf == nullptr || setab == nullptr ||
         clear.empty() || sgr0.empty() || (colours < 16 && bold.empty()) || !safeLastColumn)
         return nullptr;
@@ -163,27 +164,32 @@ std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8) {
     out->colours_ = colours;
     out->lines_ = LINES;
     out->columns_ = COLS;
-    out->backgroundErase_ = tigetflag("bce") == 1;
+    out->backgroundErase_ = entry.flag(Capability::bce);
     int colourCount = colours < 256 ? colours : 256;
     out->cup_ = Formatted(cup, kRows, kColumns);
     out->setaf_ = Formatted(setaf, colourCount, 1);
     out->setab_ = Formatted(setab, colourCount, 1);
-    if (const char* hpa = terminfoString("hpa")) out->hpa_ = Formatted(hpa, kColumns, 1);
-    if (const char* vpa = terminfoString("vpa")) out->vpa_ = Formatted(vpa, kRows, 1);
-    // The counts of relative motions start at 1.
-    if (const char* cuf = terminfoString("cuf")) out->cuf_ = Formatted(cuf, kColumns, 1, 1);
-    if (const char* cub = terminfoString("cub")) out->cub_ = Formatted(cub, kColumns, 1, 1);
-    if (const char* cud = terminfoString("cud")) out->cud_ = Formatted(cud, kRows, 1, 1);
-    if (const char* cuu = terminfoString("cuu")) out->cuu_ = Formatted(cuu, kRows, 1, 1);
-    out->cuf1_ = capabilityView("cuf1");
-    out->cub1_ = capabilityView("cub1");
-    out->cud1_ = capabilityView("cud1");
-    out->cuu1_ = capabilityView("cuu1");
-    out->cr_ = capabilityView("cr");
+    // A motion the entry lacks stays absent; the counts of relative motions
+    // start at 1.
+    auto formatted = [&entry](Capability capability, int count, int shortest = 0) {
+        const char* text = entry.string(capability);
+        return text == nullptr ? Formatted() : Formatted(text, count, 1, shortest);
+    };
+    out->hpa_ = formatted(Capability::hpa, kColumns);
+    out->vpa_ = formatted(Capability::vpa, kRows);
+    out->cuf_ = formatted(Capability::cuf, kColumns, 1);
+    out->cub_ = formatted(Capability::cub, kColumns, 1);
+    out->cud_ = formatted(Capability::cud, kRows, 1);
+    out->cuu_ = formatted(Capability::cuu, kRows, 1);
+    out->cuf1_ = entry.view(Capability::cuf1);
+    out->cub1_ = entry.view(Capability::cub1);
+    out->cud1_ = entry.view(Capability::cud1);
+    out->cuu1_ = entry.view(Capability::cuu1);
+    out->cr_ = entry.view(Capability::cr);
     out->clear_ = clear;
     out->sgr0_ = sgr0;
     out->bold_ = bold;
-    out->blink_ = capabilityView("blink");
+    out->blink_ = entry.view(Capability::blink);
     // A line feed that the terminal driver turns into carriage return and
     // line feed does not keep the column.
     termios modes{};
@@ -562,14 +568,4 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
         moveTo(cursorRow, cursorColumn);
     repaint_ = false;
     if (!out_.empty()) writeAll(STDOUT_FILENO, out_);
-}
-
-std::string_view capabilityView(const char* name) {
-    const char* text = terminfoString(name);
-    return text == nullptr ? std::string_view() : std::string_view(text);
-}
-
-const char* terminfoString(const char* name) {
-    char* text = tigetstr(name);
-    return text == nullptr || text == reinterpret_cast<char*>(-1) ? nullptr : text;
 }

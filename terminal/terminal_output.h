@@ -13,14 +13,18 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/capabilities.h"
+
 class TerminalOutput {
   public:
     // The layer for the terminal curses has just started, or nullptr when
     // its entry lacks what the layer needs (cursor addressing, colours, the
     // attribute reset, a safe last column) or the glyphs cannot go out as
     // UTF-8; the caller then keeps drawing through curses. `colours` is the
-    // number of colours curses found.
-    static std::unique_ptr<TerminalOutput> create(int colours, bool utf8);
+    // number of colours curses found; `entry` stays as it is while the layer
+    // lives.
+    static std::unique_ptr<TerminalOutput> create(int colours, bool utf8,
+                                                  const Capabilities& entry);
     ~TerminalOutput();
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
@@ -127,9 +131,3 @@ class TerminalOutput {
     Formatted cup_, hpa_, vpa_, cuf_, cub_, cud_, cuu_, setaf_, setab_;
     std::string_view cuf1_, cub1_, cud1_, cuu1_, cr_, clear_, sgr0_, bold_, blink_;
 };
-
-// The terminal entry's string `name`, or nullptr where the entry has none
-// (tigetstr's absent and cancelled strings alike).
-const char* terminfoString(const char* name);
-// The same as a view: empty where the entry has none.
-std::string_view capabilityView(const char* name);
