@@ -228,6 +228,19 @@ bool Target::stillNamed() const {
            sameFile(now, old_);
 }
 
+int Target::openByName() const {
+    int fd = ::openat(folder_.get(), entry_.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 bool Target::sameLanding(const Target& other) const {
     return entry_ == other.entry_ && sameFile(folderStat_, other.folderStat_);
 }

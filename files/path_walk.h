@@ -48,6 +48,11 @@ class Target {
     // Whether the name in its folder still gives the file the walk found.
     bool stillNamed() const;
 
+    // Whatever the name in its folder gives now, opened for reading without
+    // following a link, when it is a regular file; -1 with errno set
+    // otherwise (EINVAL: not a regular file).
+    int openByName() const;
+
     // Whether both walks ended on the same name in the same folder.
     bool sameLanding(const Target& other) const;
 

@@ -1,6 +1,8 @@
 // A save, step by step: the lock and the comparison with what was read,
-// every check of both files, the permissions they are to have, then each
-// file staged and put in place, the backup first.
+// every check of both files, the permissions they are to have, each file
+// staged, the last look at the save file, then each file put in place by
+// exchange, the backup first, and a look at the file the save file
+// replaced.
 #include "files/posix_files.h"
 
 #include <sys/stat.h>
@@ -29,11 +31,11 @@ bool sameOwner(const struct stat& a, const struct stat& b) {
     return a.st_uid == b.st_uid && a.st_gid == b.st_gid;
 }
 
-// Whether the save file, held open by the lock, still reads as `expected`;
-// else what it reads now, in `found`. One byte past the expected length
-// tells a longer file; only such a file is read again to the whole
-// capacity, to be reported. An empty result is a go; otherwise the reason
-// the file could not be read.
+// Whether the save file, open as `fd`, still reads as `expected`; else
+// what it reads now, in `found`. One byte past the expected length tells a
+// longer file; only such a file is read again to the whole capacity, to be
+// reported. An empty result is a go; otherwise the reason the file could
+// not be read.
 std::string compareWithDisk(const SaveRequest& request, int fd, bool& changed,
                             std::vector<std::uint8_t>& found) {
     std::vector<std::uint8_t> now(std::min(request.expected.size() + 1, request.readCapacity));
@@ -47,6 +49,67 @@ std::string compareWithDisk(const SaveRequest& request, int fd, bool& changed,
     changed = !std::equal(now.begin(), now.end(), request.expected.begin(), request.expected.end());
     if (changed) found = std::move(now);
     return {};
+}
+
+// What a look at the save file found.
+enum class Look {
+    Unchanged,  // the file the lock holds, reading exactly `expected`
+    Changed,    // written or replaced since it was read: `found` holds what it reads now
+    Failed,     // it could not be looked at: the reason says why
+};
+
+// Compares the file open as `fd` (-1: it could not be opened) with what the
+// save expects.
+Look lookAt(const SaveRequest& request, int fd, std::vector<std::uint8_t>& found,
+            std::string& reason) {
+    if (fd < 0) {
+        reason = request.savePath + ": " + why(errno);
+        return Look::Failed;
+    }
+    bool changed = false;
+    reason = compareWithDisk(request, fd, changed, found);
+    if (!reason.empty()) return Look::Failed;
+    return changed ? Look::Changed : Look::Unchanged;
+}
+
+// The last look at the save file before anything is put in place, after
+// both files are written and synced, under the lock: the game may have
+// written it in place, or put another file in its place, since it was
+// first compared. Its name must still give the file the lock holds, and
+// that file must read, whole, as expected. Unchanged, the save file holds
+// `request.expected` byte for byte.
+Look lastLook(const SaveRequest& request, const Target& save, const SaveLock& lock,
+              std::vector<std::uint8_t>& found, std::string& reason) {
+    if (!save.stillNamed()) {
+        Fd now(save.openByName());
+        if (!now.valid() && errno == ENOENT) {
+            reason = save.failure("changed while it was checked");
+            return Look::Failed;
+        }
+        return lookAt(request, now.get(), found, reason) == Look::Failed ? Look::Failed
+                                                                         : Look::Changed;
+    }
+    return lookAt(request, lock.fd(), found, reason);
+}
+
+// The look once the new save file is in place by exchange: what came out
+// of the save file's place must be the file the lock holds (a file the game
+// renamed into place meanwhile is not), and, read through the lock's
+// descriptor and not by name, it must still read as expected (a write the
+// game made in place meanwhile).
+Look lookAtReplaced(const SaveRequest& request, const Replacement& saveFile, const SaveLock& lock,
+                    std::vector<std::uint8_t>& found, std::string& reason) {
+    struct stat held;
+    if (::fstat(lock.fd(), &held) != 0) {
+        reason = request.savePath + ": " + why(errno);
+        return Look::Failed;
+    }
+    if (!saveFile.displacedIs(held)) {
+        Fd other(saveFile.openDisplaced());
+        return lookAt(request, other.get(), found, reason) == Look::Failed ? Look::Failed
+                                                                           : Look::Changed;
+    }
+    return lookAt(request, lock.fd(), found, reason);
 }
 
 // A replaced save file keeps its owner and bits. The backup is owned like
@@ -114,7 +177,8 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     // would take the edits and lose the file it keeps. A save file named as
     // its own backup is written twice, as asked; a hard link is a file of
     // its own once the backup replaces it.
-    if (backup.sameLanding(save)) {
+    const bool ownBackup = backup.sameLanding(save);
+    if (ownBackup) {
         if (request.backupPath != request.savePath) {
             report.reason = backup.failure("the same file as " + request.savePath +
                                            " through a link, so it cannot keep it");
@@ -134,9 +198,54 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
         report.reason = saveFile.stage(request.saveData, savePerms, stepFails(save));
     if (!report.reason.empty()) return finish(SaveOutcome::NotSaved);
 
-    report.backup = backupFile.place(stepFails(backup), report.reason);
+    std::vector<std::uint8_t> found;
+    if (lock.present()) {
+        switch (lastLook(request, save, lock, found, report.reason)) {
+            case Look::Unchanged:
+                break;
+            case Look::Changed:
+                report.found = std::move(found);
+                return finish(SaveOutcome::ChangedOnDisk);
+            case Look::Failed:
+                return finish(SaveOutcome::NotSaved);
+        }
+    }
+
+    // The backup first. Each file is put in place by exchange where the
+    // file system allows it, so that a change found once the save file's
+    // name holds the new file can still be undone: the save file exchanges
+    // only where the backup can be taken back too. A save file that is its
+    // own backup is looked at once the backup has taken its place.
+    std::string lookFailed;
+    auto takeBack = [&](Look look) {
+        if (!saveFile.putBack(report.reason)) return finish(SaveOutcome::NotSaved);
+        report.save = FileState::AsBefore;
+        if (!backupFile.putBack(report.reason)) return finish(SaveOutcome::NotSaved);
+        report.backup = FileState::AsBefore;
+        if (look == Look::Failed) {
+            report.reason = lookFailed;
+            return finish(SaveOutcome::NotSaved);
+        }
+        // The game's write wins, and the caller asks again.
+        report.reason.clear();
+        report.found = std::move(found);
+        return finish(SaveOutcome::ChangedOnDisk);
+    };
+    auto looksChanged = [&](const Replacement& displacing) {
+        if (!lock.present() || !displacing.exchanged()) return Look::Unchanged;
+        return lookAtReplaced(request, displacing, lock, found, lookFailed);
+    };
+    if (!backupFile.put(true, stepFails(backup), report.reason))
+        return finish(SaveOutcome::NotSaved);
+    report.backup = backupFile.synced(stepFails(backup), report.reason);
+    if (ownBackup)
+        if (Look look = looksChanged(backupFile); look != Look::Unchanged) return takeBack(look);
     if (report.backup != FileState::Replaced) return finish(SaveOutcome::NotSaved);
-    report.save = saveFile.place(stepFails(save), report.reason);
+    if (!saveFile.put(!ownBackup && backupFile.canPutBack(), stepFails(save), report.reason))
+        return finish(SaveOutcome::NotSaved);
+    report.save = saveFile.synced(stepFails(save), report.reason);
+    if (!ownBackup)
+        if (Look look = looksChanged(saveFile); look != Look::Unchanged) return takeBack(look);
     if (report.save != FileState::Replaced) return finish(SaveOutcome::NotSaved);
     return finish(SaveOutcome::Saved);
 }

@@ -18,6 +18,7 @@ enum class FileStep {
     WriteError,  // the write fails outright
     Sync,        // flushing the temporary file to disk
     Place,       // putting it in the target's place
+    Exchange,    // trading places with the file there, which a file system may refuse
     SyncFolder,  // making that durable; the target is then already replaced
 };
 
@@ -32,8 +33,12 @@ enum class FileStep {
 // file in a sticky folder, and only through the folder descriptors the walk
 // ended on, so that nothing another user does to the names meanwhile can
 // send the data elsewhere. Each file is replaced through a synced temporary
-// file renamed into place, so that a failure or a crash at any step leaves
-// the old file whole, and the backup is owned like the save file.
+// file exchanged (or renamed) into place, so that a failure or a crash at
+// any step leaves the old file whole, and the backup is owned like the save
+// file. The save file is compared with what was read under its lock, again
+// right before anything is put in place, and once more, through the lock's
+// descriptor, as the file the exchange took out: a write of the game's at
+// any of these moments puts both files back and is reported as a change.
 class PosixFileAccess : public FileAccess {
   public:
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,

@@ -108,6 +108,20 @@ bool renameNoReplace(int dirFd, const std::string& from, const std::string& to) 
     return true;
 }
 
+// Trades the places of the names `a` and `b` of the folder `dirFd` in one
+// step; false with errno set where the system or the file system cannot.
+bool exchangeNames(int dirFd, const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(dirFd, a.c_str(), dirFd, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)dirFd;
+    (void)a;
+    (void)b;
+    errno = EINVAL;
+    return false;
+#endif
+}
+
 }  // namespace
 
 bool isLeftoverTempName(const std::string& entry, const std::string& target, std::size_t nameMax) {
@@ -204,25 +218,86 @@ std::string Replacement::stage(std::span<const std::uint8_t> data, const Permiss
 }
 
 FileState Replacement::place(const StepFails& fails, std::string& reason) {
+    if (!put(false, fails, reason)) return FileState::AsBefore;
+    return synced(fails, reason);
+}
+
+bool Replacement::put(bool exchange, const StepFails& fails, std::string& reason) {
     const int folder = target_.folder();
     const std::string& entry = target_.entry();
     if (fails(FileStep::Place)) {
         reason = target_.failure("cannot be replaced");
-        return FileState::AsBefore;
+        return false;
+    }
+    // Why the exchange did not happen: ENOENT, the name is free now and is
+    // taken as a missing file's; anything else (EINVAL, a file system that
+    // cannot exchange; ENOSYS, an older kernel), a rename puts it in place.
+    int refused = 0;
+    if (replaces_ && exchange) {
+        if (fails(FileStep::Exchange)) {
+            refused = EINVAL;
+        } else if (exchangeNames(folder, tempName_, entry)) {
+            placed_ = exchanged_ = true;
+            return true;
+        } else {
+            refused = errno;
+        }
     }
     bool placed = false;
-    if (replaces_)
+    if (replaces_ && refused != ENOENT)
         placed = ::renameat(folder, tempName_.c_str(), folder, entry.c_str()) == 0;
     else if (tempName_.empty())
-        placed = linkUnnamed(temp_.get(), folder, entry);
+        placed = tookFreeName_ = linkUnnamed(temp_.get(), folder, entry);
     else
-        placed = renameNoReplace(folder, tempName_, entry);
+        placed = tookFreeName_ = renameNoReplace(folder, tempName_, entry);
     if (!placed) {
         reason = target_.failure(errno == EEXIST ? "changed while it was checked" : why(errno));
-        return FileState::AsBefore;
+        return false;
     }
     tempName_.clear();
-    return synced(fails, reason);
+    placed_ = true;
+    return true;
+}
+
+bool Replacement::displacedIs(const struct stat& file) const {
+    struct stat st;
+    return exchanged_ && !tempName_.empty() &&
+           ::fstatat(target_.folder(), tempName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(st, file);
+}
+
+int Replacement::openDisplaced() const {
+    if (!exchanged_ || tempName_.empty()) return -1;
+    return ::openat(target_.folder(), tempName_.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool Replacement::putBack(std::string& reason) {
+    if (!placed_) return true;
+    const int folder = target_.folder();
+    const std::string& entry = target_.entry();
+    bool back = false;
+    if (exchanged_) {
+        back = exchangeNames(folder, tempName_, entry);
+        if (!back) {
+            reason = target_.failure("could not be put back: the file it replaced is " + tempName_ +
+                                     " beside it");
+            tempName_.clear();  // kept, not removed
+        }
+    } else if (tookFreeName_) {
+        // Only the file put there: whoever took the name since keeps it.
+        struct stat mine, there;
+        back = ::fstat(temp_.get(), &mine) == 0 &&
+               ::fstatat(folder, entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+               sameFile(mine, there) && ::unlinkat(folder, entry.c_str(), 0) == 0;
+        if (!back) reason = target_.failure("could not be taken back");
+    } else {
+        reason = target_.failure("replaced by a rename, which cannot be taken back");
+    }
+    if (!back) return false;
+    placed_ = exchanged_ = tookFreeName_ = false;
+    if (target_.syncable()) ::fsync(folder);
+    return true;
 }
 
 FileState Replacement::synced(const StepFails& fails, std::string& reason) {

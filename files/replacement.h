@@ -4,6 +4,7 @@
 // failure or a crash at any step leaves the old file whole.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <climits>
@@ -36,7 +37,8 @@ using StepFails = std::function<bool(FileStep)>;
 // The replacement of the file that `target`'s walk found (or of the name it
 // ended on, where the file is missing), always through the descriptors the
 // walk holds: `target` outlives it. A temporary file that it named and did
-// not put in place is removed when it ends.
+// not put in place, or the file that an exchange took out of the target's
+// place, is removed when it ends.
 class Replacement {
   public:
     explicit Replacement(const Target& target) : target_(target), replaces_(target.existed()) {}
@@ -66,13 +68,44 @@ class Replacement {
     // has taken it since the check. Returns the state the target is left in.
     FileState place(const StepFails& fails, std::string& reason);
 
-  private:
+    // The same in two steps, so that the placement can be looked at and
+    // taken back before it is made durable. Where the target's name holds a
+    // file and `exchange` is asked, the staged file and that file trade
+    // places in one step (RENAME_EXCHANGE): the file taken out stays, under
+    // the temporary name, until this replacement ends, so that it can be
+    // read and put back. A file system that refuses the exchange gets a
+    // rename (exchanged() then says no). False, with the reason, when
+    // nothing was put in place.
+    bool put(bool exchange, const StepFails& fails, std::string& reason);
+    // Whether put exchanged: the file it took out is under the temporary name.
+    bool exchanged() const { return exchanged_; }
+    // Whether put can be taken back: it exchanged, or it took a free name.
+    bool canPutBack() const { return exchanged_ || tookFreeName_; }
+    // Whether the file that put took out of the target's place is `file`.
+    bool displacedIs(const struct stat& file) const;
+    // The file that put took out of the target's place, opened for reading
+    // through the temporary name; -1 when there is none.
+    int openDisplaced() const;
+    // Takes the placement back and syncs the folder: the file taken out goes
+    // back in place, or the name that was free is freed again (nothing to do
+    // when nothing was put in place). False, with the reason, when that
+    // failed or a rename put it in place: a file taken out then keeps its
+    // temporary name, which the reason gives, and is not removed.
+    bool putBack(std::string& reason);
+    // Makes a placement durable: the folder synced.
     FileState synced(const StepFails& fails, std::string& reason);
 
+  private:
     const Target& target_;
     bool replaces_;  // a rename puts it in place
     Fd temp_;
-    std::string tempName_;  // a temporary file of ours that has a name
+    // A temporary name of ours: the staged file's until it is put in place,
+    // then the file an exchange took out. Whatever it names is removed when
+    // the replacement ends.
+    std::string tempName_;
+    bool placed_ = false;
+    bool exchanged_ = false;
+    bool tookFreeName_ = false;  // put in place where no file was
 };
 
 // Temporary files that a save could not remove (the program was killed

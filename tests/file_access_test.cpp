@@ -239,6 +239,81 @@ TEST(PosixFileAccess, AFileChangedSinceReadIsReportedAndNotWritten) {
     EXPECT_EQ(c.run(files, dir / "s.wld", dir / "b.wbk").outcome, SaveOutcome::Saved);
 }
 
+TEST(PosixFileAccess, AWriteOfTheGamesDuringTheSaveIsFoundAndBothFilesPutBack) {
+    // The game writes the save file at one step of the save: in place, or
+    // by a rename of a file of its own; before the last look (the save
+    // file's sync), between it and the backup's placement, or once the
+    // backup is in place, before the save file's exchange.
+    struct Case {
+        FileStep step;
+        const char* target;
+        bool inPlace;
+        bool oldBackup;
+    } const cases[] = {
+        {FileStep::Sync, "s.wld", true, true},     {FileStep::Sync, "s.wld", false, true},
+        {FileStep::Place, "b.wbk", true, true},    {FileStep::Place, "b.wbk", false, true},
+        {FileStep::Place, "s.wld", true, true},    {FileStep::Place, "s.wld", false, true},
+        {FileStep::Place, "s.wld", true, false},   {FileStep::Place, "s.wld", false, false},
+        {FileStep::Exchange, "s.wld", true, true}, {FileStep::Exchange, "s.wld", false, true},
+    };
+    SaveCase c;
+    const auto oldBackup = bytes(6624, 5), games = bytes(6624, 8);
+    for (const Case& k : cases) {
+        const std::string label = std::to_string(int(k.step)) + " on " + k.target +
+                                  (k.inPlace ? ", in place" : ", by rename") +
+                                  (k.oldBackup ? "" : ", no backup before");
+        TempDir dir;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        if (k.oldBackup) fixture::writeFile(dir / "b.wbk", oldBackup);
+        PosixFileAccess files;
+        bool written = false;
+        files.failStep = [&](FileStep step, const std::string& target) {
+            if (step != k.step || !target.ends_with(k.target) || written) return false;
+            written = true;
+            if (k.inPlace) {
+                int fd = ::open((dir / "s.wld").c_str(), O_WRONLY);
+                EXPECT_EQ(::pwrite(fd, games.data(), games.size(), 0), 6624);
+                ::close(fd);
+            } else {
+                fixture::writeFile(dir / "game.tmp", games);
+                fs::rename(dir / "game.tmp", dir / "s.wld");
+            }
+            return false;
+        };
+        SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+        ASSERT_TRUE(written) << label;
+        EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk) << label << ": " << report.reason;
+        EXPECT_EQ(report.found, games) << label;
+        EXPECT_EQ(report.backup, FileState::AsBefore) << label;
+        EXPECT_EQ(report.save, FileState::AsBefore) << label;
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"), games) << label;
+        if (k.oldBackup) {
+            EXPECT_EQ(fixture::readFile(dir / "b.wbk"), oldBackup) << label;
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.wbk", "s.wld"})) << label;
+        } else {
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"s.wld"}) << label;
+        }
+    }
+}
+
+TEST(PosixFileAccess, WhereTheFileSystemRefusesTheExchangeARenamePutsTheFilesInPlace) {
+    for (const char* refused : {"b.wbk", "s.wld"}) {
+        TempDir dir;
+        SaveCase c;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        fixture::writeFile(dir / "b.wbk", bytes(6624, 5));
+        PosixFileAccess files;
+        files.failStep = [&](FileStep step, const std::string& target) {
+            return step == FileStep::Exchange && target.ends_with(refused);
+        };
+        SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+        EXPECT_EQ(report.outcome, SaveOutcome::Saved) << refused << ": " << report.reason;
+        EXPECT_EQ(fixture::readFile(dir / "b.wbk"), c.backupData) << refused;
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"), c.saveData) << refused;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.wbk", "s.wld"})) << refused;
+    }
+}
+
 TEST(PosixFileAccess, AChangedFileIsReportedWholeUpToTheCapacity) {
     // The capacity is past the expected length, as for a real save file.
     const auto asRead = bytes(6624, 1);

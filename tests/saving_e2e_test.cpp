@@ -455,6 +455,25 @@ TEST(Saving, AFailedFolderSyncAfterTheRenameSaysTheEditsAreIn) {
         EXPECT_NE(editor.errors().find(line), std::string::npos) << editor.errors();
 }
 
+TEST(Saving, WhereTheFileSystemCannotExchangeFilesTheyAreRenamedIntoPlace) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is needed to refuse the exchange";
+    noLeakCheckUnderStrace();
+    for (bool oldBackup : {true, false}) {
+        TempDir dir;
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        if (oldBackup) fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+        // As a file system without RENAME_EXCHANGE answers.
+        Editor editor(dir.path(), {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e",
+                                   "trace=renameat2", "-e", "inject=renameat2:error=EINVAL"});
+        editor.keys("\x1b");
+        editor.endKeys();
+        EXPECT_EQ(editor.wait(), 0) << oldBackup << editor.errors();
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved) << oldBackup;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead) << oldBackup;
+        EXPECT_TRUE(onlyTheTwoFiles(dir)) << oldBackup;
+    }
+}
+
 TEST(Saving, ABackupIsNeverReadableByMoreThanTheSaveFile) {
     struct Case {
         const char* label;

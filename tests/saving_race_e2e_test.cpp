@@ -1,4 +1,5 @@
-// The built binary saving while another user works against it: a link that
+// The built binary saving while another user or program works against it:
+// the game writing the save file at any moment of the save, a link that
 // another user keeps making and removing where the backup goes, backups
 // planted or owned by other users and groups, a save file or backup that is
 // a mount point, names too long for a temporary name beside them, a backup
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +18,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iostream>
+#include <random>
 #include <thread>
 
 #include "files/posix_files.h"
@@ -97,6 +101,168 @@ class LinkLoop {
   private:
     pid_t pid_ = -1;
 };
+
+// The game's writes in the race below: the whole file, game 2 renamed
+// after the round, so that each round's write is its own.
+Bytes gamesWrite(int round) {
+    SaveImage image = trimmedOnLoad();
+    fixture::occupy(image, 2, "Round " + std::to_string(round), 1, 2, 0);
+    return fixture::bytesOf(image);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// One save, by the editor (ESC) or by --import, with the game writing the
+// whole save file `delay` after the save was asked for (never, without a
+// delay): in place (one pwrite) or by rename. Returns how long the run
+// took from that moment, and its exit status.
+struct RaceRound {
+    bool import;
+    bool inPlace;
+    std::optional<Clock::duration> delay;
+};
+
+constexpr const char* kPatch = R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})";
+
+struct RaceRun {
+    Clock::duration took{};
+    int status = -1;
+};
+
+RaceRun raceOnce(const fs::path& dir, const Bytes& write, const RaceRound& round) {
+    int in[2];
+    if (::pipe(in) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[0]);
+        ::close(in[1]);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (round.import)
+            ::execl(QUELM_BINARY, QUELM_BINARY, "--import", "patch.json",
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(QUELM_BINARY, QUELM_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const fs::path save = dir / "SAVEGAME.WLD", staged = dir / "game.tmp";
+    if (!round.inPlace) fixture::writeFile(staged, write);
+    Clock::time_point asked;
+    if (round.import) {
+        asked = Clock::now();
+        ::close(in[1]);
+    } else {
+        // A first key, taken once the editor shows the summary; then ESC.
+        if (::write(in[1], "+", 1) != 1) ADD_FAILURE() << "key not sent";
+        for (int queued = 1; queued != 0;) {
+            if (::ioctl(in[1], FIONREAD, &queued) != 0) break;
+            std::this_thread::yield();
+        }
+        if (::write(in[1], "\x1b", 1) != 1) ADD_FAILURE() << "key not sent";
+        asked = Clock::now();
+        ::close(in[1]);
+    }
+    auto ended = [&] {
+        int w = 0;
+        ::waitpid(pid, &w, 0);
+        return RaceRun{Clock::now() - asked, WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w)};
+    };
+    if (!round.delay) return ended();
+    while (Clock::now() < asked + *round.delay) {
+    }
+    if (round.inPlace) {
+        int fd = ::open(save.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 ||
+            ::pwrite(fd, write.data(), write.size(), 0) != static_cast<ssize_t>(write.size()))
+            ADD_FAILURE() << "the game's write failed";
+        ::close(fd);
+    } else if (::rename(staged.c_str(), save.c_str()) != 0) {
+        ADD_FAILURE() << "the game's rename failed";
+    }
+    return ended();
+}
+
+struct RaceShard {
+    const char* name;
+    bool import;
+    int saves;
+};
+
+class TheGamesWriteDuringTheSave : public testing::TestWithParam<RaceShard> {};
+
+// The game writes the save file while the editor or --import saves it: the
+// write must end up in the save file or in the backup, whenever it comes.
+TEST_P(TheGamesWriteDuringTheSave, IsNeverLost) {
+    const RaceShard& shard = GetParam();
+    TempDir dir;
+    {
+        std::ofstream patch(dir / "patch.json");
+        patch << kPatch;
+    }
+    auto reset = [&] {
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+    };
+    // The window: the longest of a few runs from the moment the save is
+    // asked for to the run's end, with the game's write after it.
+    Clock::duration window{};
+    for (int i = 0; i < 10; ++i) {
+        reset();
+        window =
+            std::max(window, raceOnce(dir.path(), {}, {shard.import, true, std::nullopt}).took);
+    }
+    // The game's write lands anywhere in it, at a uniformly random moment.
+    std::mt19937 random(20261225 + (shard.import ? 1 : 0));
+    std::uniform_int_distribution<long long> moment(0, std::chrono::nanoseconds(window).count());
+    // Saved over (the write came first, or after the save), and found as
+    // a change on disk: the editor's question, whose answer the input
+    // lacks (status 1), or --import's status 2.
+    int lost = 0, saved = 0, found = 0;
+    const int foundStatus = shard.import ? 2 : 1;
+    for (int round = 0; round < shard.saves; ++round) {
+        reset();
+        const Bytes write = gamesWrite(round);
+        const RaceRun run =
+            raceOnce(dir.path(), write,
+                     {shard.import, round % 2 == 0, std::chrono::nanoseconds(moment(random))});
+        const Bytes save = fixture::readFile(dir / "SAVEGAME.WLD");
+        const Bytes backup = fixture::readFile(dir / "SAVEGAME.WBK");
+        if (save != write && backup != write) ++lost;
+        if (run.status == 0) ++saved;
+        if (run.status == foundStatus) ++found;
+        EXPECT_TRUE(run.status == 0 || run.status == foundStatus)
+            << "round " << round << ": status " << run.status;
+        if (run.status == foundStatus) {
+            EXPECT_EQ(save, write) << "round " << round << ": found, and written all the same";
+            EXPECT_EQ(backup, kOldBackup) << "round " << round << ": found, and the backup written";
+        }
+        EXPECT_TRUE(save == write || backup == write)
+            << "round " << round << (round % 2 == 0 ? " (in place)" : " (by rename)")
+            << ": the game's write was lost";
+        for (const std::string& entry : dir.entries())
+            ASSERT_TRUE(entry == "SAVEGAME.WLD" || entry == "SAVEGAME.WBK" || entry == "patch.json")
+                << "round " << round << " left " << entry;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(window).count();
+    std::cout << shard.name << ": window " << ms << " ms, " << shard.saves << " saves, " << lost
+              << " lost writes; " << saved << " saved, " << found
+              << " found the file changed on disk\n";
+    RecordProperty("window_ms", std::to_string(ms));
+    RecordProperty("lost", lost);
+    EXPECT_EQ(lost, 0);
+}
+
+// 1,000 saves by the editor in four runs side by side, and 250 by --import.
+INSTANTIATE_TEST_SUITE_P(
+    SavingRace, TheGamesWriteDuringTheSave,
+    testing::Values(RaceShard{"Editor1", false, 250}, RaceShard{"Editor2", false, 250},
+                    RaceShard{"Editor3", false, 250}, RaceShard{"Editor4", false, 250},
+                    RaceShard{"Import", true, 250}),
+    [](const testing::TestParamInfo<RaceShard>& info) { return std::string(info.param.name); });
 
 TEST(SavingRace, AnotherUsersRacingLinkNeverTakesTheBackup) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the link loop as another user";

@@ -9,8 +9,9 @@
 namespace fixture {
 
 // The strace that runs the editor with its save slowed down: the second
-// renameat, the one that puts the save file in place after the backup, is
-// delayed by two seconds. Empty when there is no strace.
+// renameat2, the exchange that puts the save file in place after the
+// backup's (a backup must be there already), is delayed by two seconds.
+// Empty when there is no strace.
 inline std::vector<std::string> slowedSave() {
     if (!std::filesystem::exists("/usr/bin/strace")) return {};
     return {"/usr/bin/strace",
@@ -18,9 +19,9 @@ inline std::vector<std::string> slowedSave() {
             "-o",
             "/dev/null",
             "-e",
-            "trace=renameat",
+            "trace=renameat2",
             "-e",
-            "inject=renameat:delay_enter=2000000:when=2"};
+            "inject=renameat2:delay_enter=2000000:when=2"};
 }
 
 // LeakSanitizer cannot run under strace; leaks are checked everywhere else.
