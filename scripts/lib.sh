@@ -30,3 +30,29 @@ ensure_packages() {
 
 # QUELM_JOBS overrides the number of parallel jobs (default: every core).
 build_jobs() { echo "${QUELM_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
+
+# The web page's build and its tests: a command each, and the Debian package
+# that brings it. The machine may already have a nodejs of its own (one
+# that brings npm and conflicts with Debian's npm package), so a package is
+# installed only where its command is missing.
+QUELM_WEB_COMMANDS=(em++:emscripten node:nodejs npm:npm chromium:chromium)
+
+# Installs the package of each COMMAND:PACKAGE whose command is missing.
+ensure_commands() {
+    local missing=() pair
+    for pair in "$@"; do
+        command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
+    done
+    [ ${#missing[@]} -eq 0 ] || ensure_packages "${missing[@]}"
+}
+
+# What emscripten needs around it: Debian's build keeps its library cache
+# frozen in /usr/share, so the page builds its own under build/ (once;
+# later builds reuse it), and the optimiser's acorn comes from Debian's
+# node modules, which a nodejs from elsewhere does not search.
+web_environment() {
+    export EM_CACHE=$PWD/build/emscripten-cache
+    export EM_FROZEN_CACHE=
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    mkdir -p "$EM_CACHE"
+}

@@ -2,14 +2,15 @@
 # of a folder that is no layer below it. The layers, bottom first:
 #   platform                      the screen model, the headless front end, the process
 #   files, terminal               file access and safe saving; the curses front end
+#   web                           the page's front end: its console and its file layer
 #   console, savedata             the console layer; the records and their tables
 #   runstate                      the state of one run
 #   screens, textmodes            the drawing and the keys of each screen; the
 #                                 text modes' work on the field model
 #   driver                        the main sequence, the command line, the program entry
-# files and terminal never include each other, nor do screens and textmodes;
+# files, terminal and web never include each other, nor do screens and textmodes;
 # textmodes draws nothing and knows no run state, so it sees neither the
-# console layer nor runstate. Above them only the driver sees the terminal
+# console layer nor runstate. Above them only the driver sees the front ends
 # and the file layer's internals; the other layers share one header of
 # files, the FileAccess interface.
 # Terminals, file descriptors, signal handling and the process belong to
@@ -25,17 +26,19 @@
 # need.
 # Run with -DSOURCE_DIR=... (the tree to check).
 cmake_minimum_required(VERSION 3.25)
-set(layers platform files terminal console savedata runstate screens textmodes driver)
+set(layers platform files terminal web console savedata runstate screens textmodes driver)
 set(system_layers platform files terminal)
 set(may_include_platform platform)
 set(may_include_files files platform)
 set(may_include_terminal terminal platform)
+set(may_include_web web platform)
 set(may_include_console console platform)
 set(may_include_savedata savedata platform)
 set(may_include_runstate runstate savedata platform)
 set(may_include_screens screens runstate console savedata platform)
 set(may_include_textmodes textmodes savedata platform)
-set(may_include_driver driver screens textmodes runstate console savedata files terminal platform)
+set(may_include_driver driver screens textmodes runstate console savedata files terminal web
+  platform)
 # Headers that every layer above the file layer may include.
 set(shared_headers files/file_access.h)
 

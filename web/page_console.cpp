@@ -1,0 +1,15 @@
+#include "web/page_console.h"
+
+#include "web/page_host.h"
+
+int PageConsole::readKey() {
+    show();
+    return quelm_host_next_key();
+}
+
+void PageConsole::show() const {
+    // The cursor as the terminal front end places it: the window's cursor
+    // in screen coordinates, 0-based.
+    quelm_host_show(screen_.bytes(), screen_.windowTop() + screen_.cursorY() - 2,
+                    screen_.windowLeft() + screen_.cursorX() - 2);
+}
