@@ -19,8 +19,8 @@
 #include "savedata/save_file.h"
 #include "screens/pilot_fields.h"
 #include "textmodes/check.h"
+#include "textmodes/exit_status.h"
 #include "textmodes/export.h"
-#include "textmodes/import.h"
 #include "textmodes/source_record.h"
 #include "web/page_console.h"
 #include "web/page_files.h"
@@ -69,7 +69,8 @@ void offerTextModes(FileAccess& files, const std::vector<std::string>& words) {
     if (!length.empty()) check += length + "\n";
     const std::vector<Finding> findings = checkFindings(image, kShownFields);
     for (const std::string& line : findingLines(image, findings)) check += line + "\n";
-    quelm_host_text_modes(document.c_str(), "", 0, check.c_str(), "", check.empty() ? 0 : 1);
+    quelm_host_text_modes(document.c_str(), "", 0, check.c_str(), "",
+                          check.empty() ? 0 : kTextModeFound);
 }
 
 std::string joinedLines(const std::vector<std::string>& lines) {

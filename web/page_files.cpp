@@ -12,6 +12,7 @@ namespace {
 // re-read that lets a save go on (the file was removed meanwhile, so the
 // save puts it back).
 constexpr const char* kNoSuchFile = "no such file";
+constexpr const char* kFolder = "a folder";
 
 std::string hostText(void (*get)(char*, int)) {
     char text[256] = {};
@@ -50,28 +51,46 @@ std::optional<std::string> PageFiles::write(const std::string& path,
     return path + ": " + hostText(quelm_host_error);
 }
 
+std::optional<std::string> PageFiles::unreplaceable(const std::string& path, bool& exists) {
+    std::uint8_t probe = 0;
+    exists = read(path, &probe, 0).has_value();
+    if (exists || failure_.reason == kNoSuchFile) return std::nullopt;
+    // Something is there that is no file to replace: as the terminal
+    // editor says of a folder, or whatever the host's reason is.
+    exists = true;
+    return path + ": " + (failure_.reason == kFolder ? "not a regular file" : failure_.reason);
+}
+
 SaveReport PageFiles::saveFiles(const SaveRequest& request) {
     SaveReport report;
-    // The backup that is there before the save: without one, a refused
-    // save leaves none, which the notes after the run say.
-    std::uint8_t probe = 0;
-    const bool hadBackup = read(request.backupPath, &probe, 0).has_value();
-    std::vector<std::uint8_t> now(request.readCapacity);
-    if (std::optional<std::size_t> got = read(request.savePath, now.data(), now.size())) {
+    // Every check that can refuse, for both files, before either is written.
+    bool backupExists = false, saveExists = false;
+    std::optional<std::string> refused = unreplaceable(request.backupPath, backupExists);
+    if (!refused) refused = unreplaceable(request.savePath, saveExists);
+    if (refused) {
+        report.reason = *refused;
+        report.backupMissing = !backupExists;
+        return report;
+    }
+    // The file must still hold what was read, unless it is gone.
+    if (saveExists) {
+        std::vector<std::uint8_t> now(request.readCapacity);
+        std::optional<std::size_t> got = read(request.savePath, now.data(), now.size());
+        if (!got) {
+            report.reason = request.savePath + ": " + failure_.reason;
+            report.backupMissing = !backupExists;
+            return report;
+        }
         now.resize(*got);
         if (!std::equal(now.begin(), now.end(), request.expected.begin(), request.expected.end())) {
             report.outcome = SaveOutcome::ChangedOnDisk;
             report.found = std::move(now);
             return report;
         }
-    } else if (failure_.reason != kNoSuchFile) {
-        report.reason = request.savePath + ": " + failure_.reason;
-        report.backupMissing = !hadBackup;
-        return report;
     }
     if (std::optional<std::string> why = write(request.backupPath, request.backupData)) {
         report.reason = *why;
-        report.backupMissing = !hadBackup;
+        report.backupMissing = !backupExists;
         return report;
     }
     report.backup = FileState::Replaced;

@@ -31,6 +31,9 @@ class PageFiles : public FileAccess {
     // Reads through the host; on a failure, its reason in `failure_`.
     std::optional<std::size_t> read(const std::string& path, std::uint8_t* into,
                                     std::size_t capacity);
+    // Why `path` cannot be replaced (something that is no file is there),
+    // or nothing; `exists` says whether anything is there.
+    std::optional<std::string> unreplaceable(const std::string& path, bool& exists);
     // Writes a whole file; the host's reason when it could not.
     std::optional<std::string> write(const std::string& path, std::span<const std::uint8_t> data);
 

@@ -6,8 +6,9 @@
 // system in place of the browser's folder.
 //
 // Usage: node quelm_node.js MODULE [WORD...] <keys
-// QUELM_NODE_EXPORT, QUELM_NODE_CHECK: files that receive the text modes'
-// results (export document, check lines) for a run whose words are "-- NAME".
+// QUELM_NODE_TEXT_MODES: a file that receives the text modes' results for
+// a run whose words are "-- NAME", as JSON ({exportOut, exportErr,
+// exportStatus, checkOut, checkErr, checkStatus}).
 // QUELM_NODE_CHANGE: a file copied over QUELM_NODE_CHANGED when the editor
 // first waits for a key, as another program would change the save file
 // while the editor runs.
@@ -92,10 +93,8 @@ const host = {
   },
   folder: () => process.cwd(),
   textModes(results) {
-    if (process.env.QUELM_NODE_EXPORT)
-      fs.writeFileSync(process.env.QUELM_NODE_EXPORT, results.exportOut + results.exportErr);
-    if (process.env.QUELM_NODE_CHECK)
-      fs.writeFileSync(process.env.QUELM_NODE_CHECK, results.checkOut + results.checkErr);
+    if (process.env.QUELM_NODE_TEXT_MODES)
+      fs.writeFileSync(process.env.QUELM_NODE_TEXT_MODES, JSON.stringify(results));
   },
   end(run) {
     process.stdout.write(run.screen);
