@@ -1,4 +1,4 @@
-// The page's own SHA-256 against nettle's, on the same inputs: the export's
+// The page's own SHA-256 (web/sha256.cpp) against nettle's, on the same inputs: the export's
 // record of a file must be the same in the page as in the terminal build.
 #include <gtest/gtest.h>
 #include <nettle/sha2.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "web/sha256.h"
+#include "platform/sha256.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(PageSha256, MatchesNettleAcrossBlockBoundaries) {
     // the bytes are not all alike, so that an order or shift fault shows.
     std::vector<std::uint8_t> data;
     for (std::size_t length = 0; length <= 224; ++length) {
-        EXPECT_EQ(sha256Digest(data), nettleDigest(data)) << "length " << length;
+        EXPECT_EQ(sha256(data), nettleDigest(data)) << "length " << length;
         data.push_back(static_cast<std::uint8_t>(length * 151 + 7));
     }
 }
@@ -36,7 +36,7 @@ TEST(PageSha256, MatchesNettleOnSaveSizedFiles) {
     for (std::size_t length : {6624u, 6625u, (1u << 20) + 1}) {
         std::vector<std::uint8_t> data(length);
         for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
-        EXPECT_EQ(sha256Digest(data), nettleDigest(data)) << "length " << length;
+        EXPECT_EQ(sha256(data), nettleDigest(data)) << "length " << length;
     }
 }
 
@@ -47,7 +47,7 @@ TEST(PageSha256, KnownDigestOfAbc) {
                                                 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
                                                 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c,
                                                 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
-    EXPECT_EQ(sha256Digest(abc), expected);
+    EXPECT_EQ(sha256(abc), expected);
 }
 
 }  // namespace

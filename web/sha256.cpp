@@ -1,4 +1,7 @@
-#include "web/sha256.h"
+// SHA-256 (FIPS 180-4) in the program itself, for the page: its build has
+// no nettle, and the browser's own digest (Web Crypto) answers only
+// asynchronously.
+#include "platform/sha256.h"
 
 #include <cstddef>
 
@@ -59,7 +62,7 @@ void compress(std::uint32_t (&state)[8], const std::uint8_t* block) {
 
 }  // namespace
 
-std::array<std::uint8_t, 32> sha256Digest(std::span<const std::uint8_t> data) {
+Sha256Digest sha256(std::span<const std::uint8_t> data) {
     // The first 32 bits of the fractional parts of the square roots of the
     // first 8 primes.
     std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
@@ -77,7 +80,7 @@ std::array<std::uint8_t, 32> sha256Digest(std::span<const std::uint8_t> data) {
     for (int i = 0; i < 8; ++i)
         tail[blocks * 64 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
     for (std::size_t block = 0; block < blocks; ++block) compress(state, tail + 64 * block);
-    std::array<std::uint8_t, 32> digest{};
+    Sha256Digest digest{};
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j)
             digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
