@@ -54,6 +54,26 @@ bool CursesSession::start(int escapeDelayMs) {
     return true;
 }
 
+void CursesSession::handOverScreen() {
+    // Nothing of curses' screen is left to refresh, so that wgetch, which
+    // refreshes a window that was written to, never paints over the
+    // editor's output. One update with nothing to paint sends what curses'
+    // start-up still owes (colour resets); the editor clears after it.
+    untouchwin(stdscr);
+    untouchwin(newscr);
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    doupdate();
+}
+
+void CursesSession::catchUpAfterResize() {
+    refresh();
+}
+
+void CursesSession::cursorIsAt(int row, int column) {
+    mvcur(row, column, row, column);
+}
+
 void CursesSession::leaveFullScreen() {
     if (!active_) return;
     if (capabilities_.string(Capability::smcup) == nullptr) {

@@ -23,6 +23,16 @@ class CursesSession {
     // The capabilities of the terminal's entry, read once curses has loaded
     // it; none before, or where the terminal type is unknown.
     const Capabilities& capabilities() const { return capabilities_; }
+    // From here the editor writes the terminal itself: curses' own screen is
+    // left alone, so that curses never paints over that.
+    void handOverScreen();
+    // After curses has taken a new terminal size: lets curses bring its own
+    // idea of the terminal up to date now, so that it has nothing left to
+    // refresh later.
+    void catchUpAfterResize();
+    // Tells curses where the editor has left the cursor, so that what curses
+    // writes from here on (the end) starts from the truth.
+    void cursorIsAt(int row, int column);
     // Leaves full-screen mode. Without an alternate screen the full-screen
     // picture would stay where it is and the final screen show twice below
     // it, so it is blanked first.

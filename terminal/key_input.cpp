@@ -44,7 +44,7 @@ std::optional<DosKey> dosKeyForCode(int code) {
 
 }  // namespace
 
-KeyInput::KeyInput(const TerminalSignals& signals, Display& display)
+KeyInput::KeyInput(const EndingSignalCatch& signals, Display& display)
     : signals_(signals), display_(display) {
     // As curses programs do; a link slow enough to split a key's sequence
     // needs more than the default.

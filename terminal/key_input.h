@@ -5,9 +5,9 @@
 
 #include <optional>
 
+#include "platform/posix/ending_signals.h"
 #include "terminal/capabilities.h"
 #include "terminal/escape_reader.h"
-#include "terminal/terminal_signals.h"
 
 class KeyInput {
   public:
@@ -25,7 +25,8 @@ class KeyInput {
 
     // Takes the escape delay from the ESCDELAY environment variable, where
     // it holds a count of milliseconds.
-    KeyInput(const TerminalSignals& signals, Display& display);
+    // The wait for a key lets the signals of `signals` through.
+    KeyInput(const EndingSignalCatch& signals, Display& display);
 
     // The wait for the bytes after an ESC, in milliseconds.
     int escapeDelayMs() const { return escapeDelayMs_; }
@@ -51,7 +52,7 @@ class KeyInput {
     enum class Wait { forever, escapeDelay, none };
     TerminalInput nextInput(Wait wait);
 
-    const TerminalSignals& signals_;
+    const EndingSignalCatch& signals_;
     Display& display_;
     int escapeDelayMs_;
     int scanPending_ = -1;                 // the scan code still owed for an extended key

@@ -27,7 +27,7 @@ TerminalConsole::TerminalConsole() {
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (output_) output_->leave();
+    if (output_) leaveOutput();
 }
 
 bool TerminalConsole::start() {
@@ -37,6 +37,7 @@ bool TerminalConsole::start() {
     // the program the usual way; from here the terminal must be given back.
     // Taken before curses starts, which would otherwise install its own.
     signals_.take();
+    jobControl_.hold();
     if (!session_.start(keys_.escapeDelayMs())) return false;
     repaintAll_ = true;
     return true;
@@ -62,16 +63,20 @@ bool TerminalConsole::supportsMode(int mode) const {
 void TerminalConsole::present() {
     if (!outputTried_) {
         outputTried_ = true;
-        output_ =
-            TerminalOutput::create(session_.colours(), session_.utf8(), session_.capabilities());
-        if (!output_)
+        output_ = TerminalOutput::create(session_.colours(), session_.utf8(),
+                                         session_.capabilities(), LINES, COLS);
+        if (output_) {
+            session_.handOverScreen();
+            jobControl_.takeSuspend(session_.capabilities().view(Capability::sgr0));
+        } else {
             painter_ = std::make_unique<CursesPainter>(session_.colours(), session_.utf8());
+        }
     }
     int rows = std::min(kRows, LINES);
     int columns = std::min(kColumns, COLS);
     int cursorX = screen_.windowLeft() + screen_.cursorX() - 1;
     int cursorY = screen_.windowTop() + screen_.cursorY() - 1;
-    if (output_ && output_->resumed()) repaintAll_ = true;
+    if (output_ && jobControl_.resumed()) repaintAll_ = true;
     bool changed = repaintAll_ || screen_.generation() != shownGeneration_ ||
                    cursorX != shownCursorX_ || cursorY != shownCursorY_;
     if (changed) {
@@ -95,11 +100,22 @@ void TerminalConsole::present() {
 }
 
 void TerminalConsole::resized() {
-    if (output_)
-        output_->resized();
-    else
+    if (output_) {
+        // curses believes the attributes are reset: made so before it
+        // writes.
+        output_->resetAttributes();
+        session_.catchUpAfterResize();
+        output_->resized(LINES, COLS);
+    } else {
         clearok(stdscr, TRUE);
+    }
     repaintAll_ = true;
+}
+
+void TerminalConsole::leaveOutput() {
+    if (int row = output_->leave(); row >= 0) session_.cursorIsAt(row, 0);
+    jobControl_.giveBack();
+    output_.reset();
 }
 
 int TerminalConsole::readKey() {
@@ -120,10 +136,7 @@ void TerminalConsole::showFinalScreen() {
     const int shownColours =
         session_.active() && colours >= 8 && ::isatty(STDOUT_FILENO) ? colours : 0;
     // The terminal's entry stays loaded after the end of full-screen mode.
-    if (output_) {
-        output_->leave();
-        output_.reset();
-    }
+    if (output_) leaveOutput();
     session_.leaveFullScreen();
     std::fflush(stdout);
     writeAll(STDOUT_FILENO,

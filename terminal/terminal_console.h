@@ -1,14 +1,17 @@
 // The front end for a real terminal, on ncursesw: the in-memory screen shown
 // at the terminal's top-left corner, keys read as DOS key codes, and on the
 // way out the terminal restored with the final screen left in view. The
-// parts: the signals (terminal_signals), curses' start and end
-// (curses_session), the keys (key_input), the picture (terminal_output, or
-// curses_painter where the terminal's entry does not allow it) and the final
-// screen (final_screen).
+// parts: the capabilities of the terminal's entry (capabilities), the job
+// control (terminal_signals), curses' start and end (curses_session), the
+// keys (key_input), the picture (terminal_output, or curses_painter where
+// the terminal's entry does not allow it) and the final screen
+// (final_screen); the signals that end a run are platform's
+// (EndingSignalCatch).
 #pragma once
 
 #include <memory>
 
+#include "platform/posix/ending_signals.h"
 #include "platform/screen_console.h"
 #include "terminal/curses_painter.h"
 #include "terminal/curses_session.h"
@@ -56,8 +59,12 @@ class TerminalConsole : public ScreenConsole, private KeyInput::Display {
     // After curses has taken a new terminal size: everything again, at the
     // new size; what fits is shown.
     void resized() override;
+    // The output layer's end: the terminal and curses left knowing where the
+    // cursor is, Ctrl-Z curses' again.
+    void leaveOutput();
 
-    TerminalSignals signals_;
+    EndingSignalCatch signals_;
+    JobControl jobControl_;
     CursesSession session_;
     KeyInput keys_{signals_, *this};
     int lines_ = 0;

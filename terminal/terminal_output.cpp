@@ -1,13 +1,10 @@
 #include "terminal/terminal_output.h"
 
-#include <curses.h>
-#include <signal.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
@@ -50,68 +47,6 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int cells) {
     return at;
 }
 
-// What the suspend handler can reach: it only writes the attribute reset
-// and records that the terminal will have to be painted again.
-volatile sig_atomic_t suspendedSince = 0;
-const char* suspendReset = nullptr;
-std::size_t suspendResetLength = 0;
-struct sigaction cursesSuspend {};
-
-extern "C" void onContinue(int) {
-    suspendedSince = 1;
-}
-
-// Ctrl-Z: the shell gets the terminal back in its own colours, then curses'
-// own handler leaves full-screen mode, stops the program and, once it goes
-// on, restores the mode with its own (blank) picture.
-extern "C" void onSuspend(int number) {
-    int saved = errno;
-    if (suspendReset != nullptr) {
-        ssize_t unused = ::write(STDOUT_FILENO, suspendReset, suspendResetLength);
-        (void)unused;
-    }
-    suspendedSince = 1;
-    errno = saved;
-    if (cursesSuspend.sa_handler != SIG_DFL && cursesSuspend.sa_handler != SIG_IGN &&
-        (cursesSuspend.sa_flags & SA_SIGINFO) == 0) {
-        cursesSuspend.sa_handler(number);
-        return;
-    }
-    // No handler of curses': stop the way the default does.
-    struct sigaction mine {};
-    ::sigaction(SIGTSTP, &cursesSuspend, &mine);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(SIGTSTP);
-    ::sigaction(SIGTSTP, &mine, nullptr);
-}
-
-// `reset` stays valid while the signals are taken (terminfo's own string).
-void takeSuspendSignals(std::string_view reset) {
-    suspendReset = reset.data();
-    suspendResetLength = reset.size();
-    struct sigaction action {};
-    action.sa_handler = onContinue;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCONT, &action, nullptr);
-    struct sigaction was {};
-    ::sigaction(SIGTSTP, nullptr, &was);
-    if (was.sa_handler == SIG_IGN) return;  // no job control wanted
-    cursesSuspend = was;
-    action.sa_handler = onSuspend;
-    ::sigaction(SIGTSTP, &action, nullptr);
-}
-
-void giveBackSuspendSignals() {
-    struct sigaction was {};
-    ::sigaction(SIGTSTP, nullptr, &was);
-    if (was.sa_handler == onSuspend) ::sigaction(SIGTSTP, &cursesSuspend, nullptr);
-    signal(SIGCONT, SIG_DFL);
-    suspendReset = nullptr;
-}
-
 }  // namespace
 
 TerminalOutput::Formatted::Formatted(const char* capability, int firstCount, int secondCount,
@@ -148,7 +83,8 @@ std::string_view TerminalOutput::Formatted::at(int first, int second) {
 }
 
 std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8,
-                                                       const Capabilities& entry) {
+                                                       const Capabilities& entry, int height,
+                                                       int width) {
     const char* cup = entry.string(Capability::cup);
     const char* setaf = entry.string(Capability::setaf);
     const char* setab = entry.string(Capability::setab);
@@ -162,8 +98,8 @@ std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8,
         return nullptr;
     std::unique_ptr<TerminalOutput> out(new TerminalOutput);
     out->colours_ = colours;
-    out->lines_ = LINES;
-    out->columns_ = COLS;
+    out->lines_ = height;
+    out->columns_ = width;
     out->backgroundErase_ = entry.flag(Capability::bce);
     int colourCount = colours < 256 ? colours : 256;
     out->cup_ = Formatted(cup, kRows, kColumns);
@@ -213,57 +149,33 @@ std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8,
     out->shown_.resize(static_cast<std::size_t>(kRows * kColumns));
     out->lastBytes_.resize(static_cast<std::size_t>(kRows * kColumns * 2));
     out->out_.reserve(4096);
-    out->takeOver();
     return out;
-}
-
-TerminalOutput::~TerminalOutput() {
-    giveBackSuspendSignals();
-}
-
-void TerminalOutput::takeOver() {
-    // curses' screen is left alone from here, so that wgetch, which
-    // refreshes a window that was written to, never paints over this
-    // layer's output. One update with nothing to paint sends what curses'
-    // start-up still owes (colour resets); this layer clears after it.
-    untouchwin(stdscr);
-    untouchwin(newscr);
-    clearok(curscr, FALSE);
-    clearok(newscr, FALSE);
-    doupdate();
-    takeSuspendSignals(sgr0_);
-    repaint_ = true;
 }
 
 void TerminalOutput::repaintAll() {
     repaint_ = true;
 }
 
-bool TerminalOutput::resumed() const {
-    return suspendedSince != 0;
-}
-
-void TerminalOutput::resized() {
+void TerminalOutput::resetAttributes() {
     out_.clear();
-    // curses believes the attributes are reset; make it so before it writes.
     resetPen();
     writeAll(STDOUT_FILENO, out_);
     out_.clear();
-    refresh();
-    lines_ = LINES;
-    columns_ = COLS;
+}
+
+void TerminalOutput::resized(int height, int width) {
+    lines_ = height;
+    columns_ = width;
     repaint_ = true;
 }
 
-void TerminalOutput::leave() {
+int TerminalOutput::leave() {
     out_.clear();
     resetPen();
     if (lines_ > 0) moveTo(lines_ - 1, 0);
     writeAll(STDOUT_FILENO, out_);
     out_.clear();
-    // curses leaves from where it believes the cursor is.
-    if (lines_ > 0) mvcur(lines_ - 1, 0, lines_ - 1, 0);
-    giveBackSuspendSignals();
+    return lines_ > 0 ? lines_ - 1 : -1;
 }
 
 void TerminalOutput::append(std::string_view text, int times) {
@@ -490,10 +402,6 @@ void TerminalOutput::clearScreen(const std::uint8_t* bytes, int rowCount, int co
 
 void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnCount, int cursorRow,
                             int cursorColumn) {
-    if (suspendedSince != 0) {
-        suspendedSince = 0;
-        repaint_ = true;
-    }
     out_.clear();
     bool all = repaint_;
     if (all) clearScreen(bytes, rowCount, columnCount);

@@ -2,9 +2,9 @@
 // the terminal's terminfo entry: a copy of what the terminal shows is kept,
 // and each update sends only the cells that differ, reaching each with the
 // cheapest motion the entry offers and switching only the half of the
-// colours that changes. ncurses keeps the start, the keys and the end; once
-// this has taken over, curses' own screen is never refreshed again, so
-// curses never paints over what is written here.
+// colours that changes. It only paints: curses keeps the start, the keys
+// and the end (CursesSession hands its screen over to this layer), and
+// JobControl (terminal_signals) sees to Ctrl-Z.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,14 @@
 
 class TerminalOutput {
   public:
-    // The layer for the terminal curses has just started, or nullptr when
-    // its entry lacks what the layer needs (cursor addressing, colours, the
-    // attribute reset, a safe last column) or the glyphs cannot go out as
-    // UTF-8; the caller then keeps drawing through curses. `colours` is the
-    // number of colours curses found; `entry` stays as it is while the layer
-    // lives.
-    static std::unique_ptr<TerminalOutput> create(int colours, bool utf8,
-                                                  const Capabilities& entry);
-    ~TerminalOutput();
+    // The layer for a terminal `height` lines high and `width` columns
+    // wide, with `colours` colours and the capabilities `entry` (which stays
+    // as it is while the layer lives), or nullptr when the entry lacks what
+    // the layer needs (cursor addressing, colours, the attribute reset, a
+    // safe last column) or the glyphs cannot go out as UTF-8; the caller
+    // then draws through curses. The first update paints everything.
+    static std::unique_ptr<TerminalOutput> create(int colours, bool utf8, const Capabilities& entry,
+                                                  int height, int width);
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
 
@@ -38,16 +37,15 @@ class TerminalOutput {
     // The next update paints everything, as nothing on the terminal is known
     // (after a resize, or when the editor comes back from a suspend).
     void repaintAll();
-    // Whether a suspend and resume happened since the last update, which
-    // left the terminal showing something else.
-    bool resumed() const;
-    // After curses has resized its screens: lets curses bring its own idea of
-    // the terminal up to date now, so that it has nothing left to refresh
-    // later, and repaints everything on the next update.
-    void resized();
-    // Resets the attributes and tells curses where the cursor is, so that
-    // what curses writes from here on (the end) starts from the truth.
-    void leave();
+    // Resets the attributes now, for another writer that believes them reset.
+    void resetAttributes();
+    // The terminal is `height` lines by `width` columns now; the next
+    // update paints everything.
+    void resized(int height, int width);
+    // Resets the attributes and puts the cursor at the start of the bottom
+    // row, for whoever writes next (the end); returns that row, or -1 for a
+    // terminal without rows.
+    int leave();
 
   private:
     static constexpr std::uint8_t kUnknown = 0xFF;
@@ -90,7 +88,6 @@ class TerminalOutput {
     };
 
     TerminalOutput() = default;
-    void takeOver();
     // Sends the shortest way of getting the cursor from where it is to
     // (row, column).
     void moveTo(int row, int column);

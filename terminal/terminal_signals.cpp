@@ -1,59 +1,85 @@
 #include "terminal/terminal_signals.h"
 
-#include "platform/posix/ending_signals.h"
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
-// The one piece of state a signal handler can reach. It only records the
-// signal; the key loop, which is the only place the signals are let through,
-// turns it into the end of the run.
-volatile sig_atomic_t caughtSignal = 0;
+// What the handlers can reach: the suspend handler only writes the attribute
+// reset and records, as the continue handler does, that the terminal will
+// have to be painted again.
+volatile sig_atomic_t suspendedSince = 0;
+const char* suspendReset = nullptr;
+std::size_t suspendResetLength = 0;
+struct sigaction cursesSuspend {};
 
-extern "C" void recordSignal(int number) {
-    caughtSignal = number;
+extern "C" void onContinue(int) {
+    suspendedSince = 1;
+}
+
+// Ctrl-Z: the shell gets the terminal back in its own colours, then curses'
+// own handler leaves full-screen mode, stops the program and, once it goes
+// on, restores the mode with its own (blank) picture.
+extern "C" void onSuspend(int number) {
+    int saved = errno;
+    if (suspendReset != nullptr) {
+        ssize_t unused = ::write(STDOUT_FILENO, suspendReset, suspendResetLength);
+        (void)unused;
+    }
+    suspendedSince = 1;
+    errno = saved;
+    if (cursesSuspend.sa_handler != SIG_DFL && cursesSuspend.sa_handler != SIG_IGN &&
+        (cursesSuspend.sa_flags & SA_SIGINFO) == 0) {
+        cursesSuspend.sa_handler(number);
+        return;
+    }
+    // No handler of curses': stop the way the default does.
+    struct sigaction mine {};
+    ::sigaction(SIGTSTP, &cursesSuspend, &mine);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(SIGTSTP);
+    ::sigaction(SIGTSTP, &mine, nullptr);
 }
 
 }  // namespace
 
-void TerminalSignals::take() {
-    struct sigaction action {};
-    action.sa_handler = recordSignal;
-    sigemptyset(&action.sa_mask);
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const EndingSignal& each : endingSignals()) {
-        const int number = each.number;
-        // A signal the caller chose to ignore (nohup, a background job)
-        // stays ignored.
-        struct sigaction was {};
-        ::sigaction(number, nullptr, &was);
-        if (was.sa_handler == SIG_IGN) continue;
-        ::sigaction(number, &action, nullptr);
-        sigaddset(&ending, number);
-    }
-    taken_ = ending;
-    // Held back everywhere but in the wait for a key, so a signal can never
-    // slip in between the check and the wait, nor cut a save in half.
-    // Ctrl-Z and the continue after it, whose handlers curses and the output
-    // layer install, wait for the key wait too: a suspend in the middle of
-    // an update would leave half of it behind, and one just before the wait
-    // would leave the terminal blank until the next key.
-    sigset_t held = ending;
+void JobControl::hold() {
+    sigset_t held;
+    sigemptyset(&held);
     sigaddset(&held, SIGTSTP);
     sigaddset(&held, SIGCONT);
-    ::sigprocmask(SIG_BLOCK, &held, &waitMask_);
-    for (const EndingSignal& each : endingSignals()) sigdelset(&waitMask_, each.number);
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
-int TerminalSignals::caught() const {
-    return caughtSignal;
+void JobControl::takeSuspend(std::string_view reset) {
+    suspendReset = reset.data();
+    suspendResetLength = reset.size();
+    struct sigaction action {};
+    action.sa_handler = onContinue;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCONT, &action, nullptr);
+    struct sigaction was {};
+    ::sigaction(SIGTSTP, nullptr, &was);
+    if (was.sa_handler == SIG_IGN) return;  // no job control wanted
+    cursesSuspend = was;
+    action.sa_handler = onSuspend;
+    ::sigaction(SIGTSTP, &action, nullptr);
 }
 
-int TerminalSignals::heldBack() const {
-    sigset_t waiting;
-    if (::sigpending(&waiting) != 0) return 0;
-    for (const EndingSignal& each : endingSignals())
-        if (sigismember(&taken_, each.number) == 1 && sigismember(&waiting, each.number) == 1)
-            return each.number;
-    return 0;
+bool JobControl::resumed() {
+    if (suspendedSince == 0) return false;
+    suspendedSince = 0;
+    return true;
+}
+
+void JobControl::giveBack() {
+    struct sigaction was {};
+    ::sigaction(SIGTSTP, nullptr, &was);
+    if (was.sa_handler == onSuspend) ::sigaction(SIGTSTP, &cursesSuspend, nullptr);
+    signal(SIGCONT, SIG_DFL);
+    suspendReset = nullptr;
 }

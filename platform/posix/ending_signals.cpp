@@ -25,6 +25,15 @@ constexpr EndingSignal kEndingSignals[] = {
 #endif
 };
 
+// The one piece of state the catch's handler can reach. It only records the
+// signal; the wait that lets the signals through turns it into the end of
+// the run.
+volatile sig_atomic_t caughtSignal = 0;
+
+extern "C" void recordSignal(int number) {
+    caughtSignal = number;
+}
+
 }  // namespace
 
 std::span<const EndingSignal> endingSignals() {
@@ -35,6 +44,37 @@ const char* endingSignalName(int number) {
     for (const EndingSignal& known : kEndingSignals)
         if (known.number == number) return known.name;
     return nullptr;
+}
+
+void EndingSignalCatch::take() {
+    struct sigaction action {};
+    action.sa_handler = recordSignal;
+    sigemptyset(&action.sa_mask);
+    sigemptyset(&taken_);
+    for (const EndingSignal& each : endingSignals()) {
+        const int number = each.number;
+        // A signal the caller chose to ignore stays ignored.
+        struct sigaction was {};
+        ::sigaction(number, nullptr, &was);
+        if (was.sa_handler == SIG_IGN) continue;
+        ::sigaction(number, &action, nullptr);
+        sigaddset(&taken_, number);
+    }
+    ::sigprocmask(SIG_BLOCK, &taken_, &waitMask_);
+    for (const EndingSignal& each : endingSignals()) sigdelset(&waitMask_, each.number);
+}
+
+int EndingSignalCatch::caught() const {
+    return caughtSignal;
+}
+
+int EndingSignalCatch::heldBack() const {
+    sigset_t waiting;
+    if (::sigpending(&waiting) != 0) return 0;
+    for (const EndingSignal& each : endingSignals())
+        if (sigismember(&taken_, each.number) == 1 && sigismember(&waiting, each.number) == 1)
+            return each.number;
+    return 0;
 }
 
 SignalHold::SignalHold() {

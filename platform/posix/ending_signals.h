@@ -19,6 +19,30 @@ std::span<const EndingSignal> endingSignals();
 // How the closing line names a signal of the list; nullptr for any other.
 const char* endingSignalName(int number);
 
+// The signals that end a run, caught for a front end that must give the
+// terminal back before the run ends: each is recorded when it comes, and
+// held back everywhere but in the wait that lets them through (the wait for
+// a key), so that none can slip in between the check and the wait, nor cut
+// a save in half.
+class EndingSignalCatch {
+  public:
+    // Takes over every signal of the list but those the caller chose to
+    // ignore (nohup, a background job), and holds them back from here on.
+    void take();
+    // The signal that has come, 0 while none has.
+    int caught() const;
+    // A signal taken that came while held back and is waiting still (one
+    // that came after the last wait), 0 when there is none.
+    int heldBack() const;
+    // The signal mask to wait under: the mask as it was before take(), with
+    // every ending signal let through.
+    const sigset_t* waitMask() const { return &waitMask_; }
+
+  private:
+    sigset_t taken_{};
+    sigset_t waitMask_{};
+};
+
 // The signals that end a run, held back for as long as the hold lives (the
 // length of a save) so that none can stop the save half-way; and SIGXFSZ,
 // so that a file-size limit fails the write (which the save reports)
