@@ -358,6 +358,62 @@ std::string drawnUpToTheQuestion(const std::string& keys) {
     return run.output().substr(before, asked - before);
 }
 
+// The editor under a shell with job control: the shell's fg continues it as
+// soon as it stops, waits for its end and gives its exit status.
+PtyStart underAShellWithJobControl() {
+    PtyStart start;
+    start.wrapper = {"/bin/bash", "--norc", "--noprofile", "-i", "-c", "\"$0\"; fg"};
+    return start;
+}
+
+TEST(TerminalBytes, CtrlZStopsWithTheTerminalGivenBackAndTheContinuePaintsItAll) {
+    if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash to stop the editor under";
+    TempDir dir;
+    SaveImage image = changedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    PtyRun run(dir.path(), underAShellWithJobControl());
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    std::size_t before = run.output().size();
+    run.send("\x1a");
+    // The shell's notice comes once the editor has stopped. Before it: the
+    // attributes reset first (the entry's sgr0), so that the shell has its
+    // own colours back, and full-screen mode left (its rmcup).
+    std::size_t stopped = run.waitForOutput("Stopped", before);
+    ASSERT_NE(stopped, std::string::npos) << run.output().substr(before);
+    const std::string suspend = run.output().substr(before, stopped - before);
+    EXPECT_EQ(suspend.rfind("\x1b(B\x1b[m", 0), 0u) << suspend;
+    EXPECT_NE(suspend.find("\x1b[?1049l"), std::string::npos) << suspend;
+    // Continued: the whole picture again without a key, and the run goes
+    // on where it was (the change still unsaved, so F10 asks).
+    ASSERT_NE(run.waitForOutput(kSummary, stopped), std::string::npos)
+        << run.output().substr(stopped);
+    run.send("\x1b[21~");
+    ASSERT_NE(run.waitForOutput(kQuestion, stopped), std::string::npos)
+        << run.output().substr(stopped);
+    run.send("y");
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(run.settingsNow(), run.settingsBefore());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
+TEST(TerminalBytes, CtrlZIsNothingWhereTheCallerIgnoresIt) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", changedImage());
+    PtyStart start;
+    start.wrapper = {"/bin/sh", "-c", "trap '' TSTP; exec \"$0\""};
+    PtyRun run(dir.path(), start);
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    std::size_t before = run.output().size();
+    run.send("\x1a\x1b[21~");
+    ASSERT_NE(run.waitForOutput(kQuestion, before), std::string::npos)
+        << run.output().substr(before);
+    EXPECT_EQ(run.output().find("\x1b[?1049l", before), std::string::npos)
+        << "full-screen mode was left";
+    run.send("y");
+    EXPECT_EQ(run.exitStatus(), 0);
+}
+
 TEST(TerminalBytes, TerminalAnswersInControlStringsChangeNothing) {
     // A colour answer would open game 1 ('1') and the help screen ('h' is
     // not, but the digits and letters of a DCS answer would switch games),
