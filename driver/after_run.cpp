@@ -23,17 +23,16 @@ std::string gameList(const std::vector<int>& games) {
 }  // namespace
 
 std::string closingLine(const RunState& state, int signalNumber) {
-    if (state.filesWritten) {
+    if (state.saved) {
         const std::string saved = escapeText(state.saveFile);
         const std::string backup = escapeText(state.backupFile);
-        const RunState::NewerFile& newer = state.newerFile;
+        const std::optional<OverChangedFile>& over = state.saved->over;
         std::string line = "quelm: saved " + saved;
-        if (!newer.merged.empty())
-            line += " with the changes made on disk to " + gameList(newer.merged) + " merged in";
-        if (!newer.lost.empty())
-            line += "; the edits replaced the changes made on disk to " + gameList(newer.lost);
-        const std::string kept =
-            newer.found ? "the file as changed on disk" : "the file as it was read";
+        if (over && !over->merged.empty())
+            line += " with the changes made on disk to " + gameList(over->merged) + " merged in";
+        if (over && !over->lost.empty())
+            line += "; the edits replaced the changes made on disk to " + gameList(over->lost);
+        const std::string kept = over ? "the file as changed on disk" : "the file as it was read";
         if (saved == backup) return line + "; it is its own backup, so " + kept + " is not kept";
         return line + "; " + kept + " is in " + backup;
     }

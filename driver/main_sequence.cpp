@@ -1,5 +1,8 @@
 #include "driver/main_sequence.h"
 
+#include <optional>
+#include <variant>
+
 #include "console/console_io.h"
 #include "driver/command_line.h"
 #include "savedata/save_file.h"
@@ -17,61 +20,57 @@ std::int16_t findFirstCampaign(const SaveImage& image) {
 
 bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     if (state.fieldsChanged == 0 && state.seriesChanged == 0) return true;
-    // What the save file must still hold, what goes to the backup (the same
-    // bytes) and what to the save file: the file as read and the edits, or,
+    // What the save file must still hold, which goes to the backup as it is,
+    // and what goes to the save file: the file as read and the edits, or,
     // once the user chose to save over a file changed on disk, that file and
     // the edits merged into it.
     std::vector<std::uint8_t> onDisk = state.fileAsRead;
     SaveImage written = state.workImage;
-    RunState::NewerFile newer;
-    auto refuse = [&](const SaveReport& report) {
-        for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, report))
+    std::optional<OverChangedFile> over;
+    auto refuse = [&](const SaveResult& result) {
+        for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, result))
             state.afterRunNotes.push_back(std::move(note));
         fatalError(con, "Unable to save changes");
     };
     for (;;) {
-        SaveReport report =
-            writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, onDisk, written);
-        // A signal that stopped the save before either file was touched
-        // (one that came while it waited for another program's lock) ends
-        // the run at once, as it would have at any key: nothing was written.
-        if (report.outcome == SaveOutcome::NotSaved && report.heldSignal != 0 &&
-            report.backup == FileState::AsBefore && report.save == FileState::AsBefore)
-            throw FatalExit::bySignal(report.heldSignal);
-        if (report.outcome == SaveOutcome::NotSaved) refuse(report);
-        if (report.outcome == SaveOutcome::Saved) {
-            state.filesWritten = true;
-            state.newerFile = newer;
-            std::string length = otherLengthNote(state.saveFile, state.backupFile, onDisk.size());
-            if (!length.empty()) state.afterRunNotes.push_back(std::move(length));
+        SaveResult result =
+            writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, written, over);
+        if (const Saved* saved = std::get_if<Saved>(&result)) {
+            state.saved = *saved;
+            for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, result))
+                state.afterRunNotes.push_back(std::move(note));
+            // A signal that came during the save ends the run now that both
+            // files are in place, as it would have at any key.
+            if (saved->heldSignal != 0) throw FatalExit::bySignal(saved->heldSignal);
+            return true;
         }
-        // A signal that came during the save ends the run now that both
-        // files are in a known state, as it would have at any key.
-        if (report.heldSignal != 0) throw FatalExit::bySignal(report.heldSignal);
-        if (report.outcome == SaveOutcome::Saved) return true;
+        // Nothing was written, and the run ends at once, as it would have at
+        // any key.
+        if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result))
+            throw FatalExit::bySignal(ended->signal);
+        if (std::holds_alternative<NotSaved>(result)) refuse(result);
 
         // Changed on disk: a file too long to back up is refused before any
         // question. One of its proper length is merged game by game; any
         // other is replaced whole, so only a yes writes over it.
-        SaveReport tooLong;
-        tooLong.reason = tooLongToSave(state.saveFile, report.found.size());
-        if (!tooLong.reason.empty()) refuse(tooLong);
-        newer = RunState::NewerFile{};
-        newer.found = true;
-        if (report.found.size() == kImageSize) {
+        std::vector<std::uint8_t>& found = std::get<ChangedOnDisk>(result).found;
+        std::string tooLong = tooLongToSave(state.saveFile, found.size());
+        if (!tooLong.empty()) refuse(NotSaved{.reason = std::move(tooLong)});
+        over = OverChangedFile{};
+        if (found.size() == kImageSize) {
             GameMerge merge =
-                mergeByGame(state.pristineImage, state.workImage, imageOfBytes(report.found));
+                mergeByGame(state.pristineImage, state.workImage, imageOfBytes(found));
             if (!(merge.conflicts.empty() ? confirmMerge(con) : confirmOverwrite(con)))
                 return false;
-            newer.byGame = true;
-            newer.merged = std::move(merge.fromDisk);
-            newer.lost = std::move(merge.conflicts);
+            over->byGame = true;
+            over->merged = std::move(merge.fromDisk);
+            over->lost = std::move(merge.conflicts);
             written = merge.merged;
         } else {
             if (!confirmOverwrite(con)) return false;
             written = state.workImage;
         }
-        onDisk = std::move(report.found);
+        onDisk = std::move(found);
     }
 }
 

@@ -14,13 +14,13 @@
 std::int16_t findFirstCampaign(const SaveImage& image);
 
 // On ESC: when anything changed, writes the backup and then the save file
-// and sets filesWritten, or ends the run with "Unable to save changes". When
-// the save file was changed on disk since it was read, asks first: to merge
-// the edits into it game by game when no game changed on both sides, else
-// to write over it (still keeping the disk's version of every game the user
-// did not change). The backup then holds the file as found on disk. Returns
-// false when the user said no and nothing was written, true when the run
-// may end.
+// and records the save in state.saved, or ends the run with "Unable to save
+// changes". When the save file was changed on disk since it was read, asks
+// first: to merge the edits into it game by game when no game changed on
+// both sides, else to write over it (still keeping the disk's version of
+// every game the user did not change). The backup then holds the file as
+// found on disk. Returns false when the user said no and nothing was
+// written, true when the run may end.
 bool saveChanges(RunState& state, Console& con, FileAccess& files);
 
 // Runs the editor from the command line (`words`, the program's name first)

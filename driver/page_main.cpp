@@ -102,7 +102,7 @@ void runEditor(const std::vector<std::string>& words) {
     quelm_host_end(status, con.screen().dumpText().c_str(),
                    joinedLines(state.afterRunNotes).c_str(), closing.c_str());
     // The buttons then give the file as the save left it.
-    if (state.filesWritten) offerTextModes(files, words);
+    if (state.saved) offerTextModes(files, words);
 }
 
 }  // namespace

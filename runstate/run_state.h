@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "savedata/save_image.h"
+#include "savedata/save_result.h"
 
 struct RunState {
     SaveImage workImage;      // the data being edited, written to savePath
@@ -30,16 +32,9 @@ struct RunState {
     std::int16_t fieldsChanged = 0;  // a field edit changed a value
     std::int16_t seriesChanged = 0;  // normalisation or F6 altered a series list
     std::int16_t slotEmpty = 0;      // the game whose pilot display was drawn last is empty
-    bool filesWritten = false;       // the save on ESC wrote the backup and the save file
-    // The save file had changed on disk since it was read, and the user
-    // chose to save all the same: the backup holds the file as it was found
-    // then, not as read.
-    struct NewerFile {
-        bool found = false;
-        bool byGame = false;      // merged game by game; else replaced whole (not 6624 bytes)
-        std::vector<int> merged;  // games changed on disk whose disk version was kept
-        std::vector<int> lost;    // changed on both sides: the edits replaced the disk's version
-    } newerFile;
+    // The save on ESC, once it wrote the backup and the save file: what the
+    // closing line tells of it.
+    std::optional<Saved> saved;
     // Lines for standard error, printed by the program entry after the final
     // screen: hints after a refused word, what happened to the files.
     std::vector<std::string> afterRunNotes;

@@ -1,8 +1,7 @@
 #include "savedata/save_file.h"
 
 #include <algorithm>
-
-#include "platform/escape_text.h"
+#include <utility>
 
 std::optional<std::vector<std::uint8_t>> loadSaveFile(FileAccess& files,
                                                       const std::string& savePath, SaveImage& work,
@@ -30,76 +29,54 @@ SaveImage imageOfBytes(std::span<const std::uint8_t> bytes) {
     return image;
 }
 
-SaveReport writeSaveFiles(FileAccess& files, const std::string& savePath,
-                          const std::string& backupPath, std::span<const std::uint8_t> asRead,
-                          std::span<const std::uint8_t> backup, const SaveImage& work) {
-    for (std::size_t length : {asRead.size(), backup.size()}) {
-        std::string refused = tooLongToSave(savePath, length);
-        if (!refused.empty()) {
-            SaveReport report;
-            report.reason = refused;
-            return report;
-        }
+namespace {
+
+// The file layer's report as the one answer the callers branch on.
+SaveResult resultOf(SaveReport report, std::size_t backupLength,
+                    std::optional<OverChangedFile> over) {
+    switch (report.outcome) {
+        case SaveOutcome::Saved:
+            return Saved{.backupLength = backupLength,
+                         .over = std::move(over),
+                         .heldSignal = report.heldSignal};
+        case SaveOutcome::ChangedOnDisk:
+            // Nothing was written: a signal that came meanwhile ends the run
+            // before anyone is asked about the file.
+            if (report.heldSignal != 0) return EndedBySignal{.signal = report.heldSignal};
+            return ChangedOnDisk{.found = std::move(report.found)};
+        case SaveOutcome::NotSaved:
+            if (report.heldSignal != 0 && report.backup == FileState::AsBefore &&
+                report.save == FileState::AsBefore)
+                return EndedBySignal{.signal = report.heldSignal};
+            return NotSaved{.reason = std::move(report.reason),
+                            .backup = report.backup,
+                            .save = report.save,
+                            .backupMissing = report.backupMissing};
     }
+    return NotSaved{.reason = "the file layer gave no outcome"};
+}
+
+}  // namespace
+
+SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
+                          const std::string& backupPath, std::span<const std::uint8_t> onDisk,
+                          const SaveImage& work, std::optional<OverChangedFile> over) {
+    std::string refused = tooLongToSave(savePath, onDisk.size());
+    if (!refused.empty()) return NotSaved{.reason = std::move(refused)};
     SaveRequest request;
     request.savePath = savePath;
     request.backupPath = backupPath;
-    request.expected = asRead;
+    request.expected = onDisk;
     // One byte more than a save file may have, so that a file grown past the
     // bound is seen as changed.
     request.readCapacity = kLongestSaveFile + 1;
-    request.backupData = backup;
+    request.backupData = onDisk;
     request.saveData = work.bytes;
-    return files.saveFiles(request);
+    return resultOf(files.saveFiles(request), onDisk.size(), std::move(over));
 }
 
 std::string tooLongToSave(const std::string& savePath, std::size_t length) {
     if (length <= kLongestSaveFile) return {};
     return savePath + ": longer than 1 MiB (" + std::to_string(kLongestSaveFile) +
            " bytes), more than the backup keeps";
-}
-
-std::string otherLengthNote(const std::string& savePath, const std::string& backupPath,
-                            std::size_t length) {
-    if (length == kImageSize) return {};
-    const std::string save = escapeText(savePath), backup = escapeText(backupPath);
-    const std::string was = "quelm: " + save + " was " + std::to_string(length) +
-                            " bytes long, not " + std::to_string(kImageSize) +
-                            ": it is saved with " + std::to_string(kImageSize) + " bytes";
-    if (save == backup) return was + "; as its own backup, it does not keep the original";
-    return was + ", and " + backup + " keeps the original byte for byte";
-}
-
-namespace {
-
-const char* const kNotDurable = ", but a crash may still undo that: its folder could not be synced";
-
-}  // namespace
-
-std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
-                                        const SaveReport& report) {
-    const std::string save = escapeText(savePath), backup = escapeText(backupPath);
-    std::vector<std::string> notes;
-    // The reason names the files too.
-    notes.push_back("quelm: the save failed: " + escapeText(report.reason));
-    const std::string before = save + " as it was before this save";
-    if (backup != save) {
-        if (report.backup == FileState::AsBefore && report.backupMissing)
-            notes.push_back("quelm: " + backup + " was not written (there was none before)");
-        else if (report.backup == FileState::AsBefore)
-            notes.push_back("quelm: " + backup + " is as it was");
-        else
-            notes.push_back("quelm: " + backup + " holds " + before +
-                            (report.backup == FileState::NotDurable ? kNotDurable : ""));
-    }
-    if (report.save != FileState::AsBefore)
-        notes.push_back("quelm: " + save + " holds the edits" +
-                        (report.save == FileState::NotDurable ? kNotDurable : ""));
-    else if (backup == save && report.backup != FileState::AsBefore)
-        notes.push_back("quelm: " + save + " holds the data as it was before this save" +
-                        (report.backup == FileState::NotDurable ? kNotDurable : "") +
-                        "; the edits are not in it");
-    else
-        notes.push_back("quelm: " + save + " is as it was: the edits are not in it");
-    return notes;
 }

@@ -19,7 +19,7 @@ std::string upper(std::string text) {
 TEST(ClosingLine, SaysWhatBecameOfTheFiles) {
     struct Case {
         const char* label;
-        bool filesWritten;
+        bool saved;
         int fieldsChanged, seriesChanged, signal;
         std::string line;
     };
@@ -41,7 +41,7 @@ TEST(ClosingLine, SaysWhatBecameOfTheFiles) {
     };
     for (const Case& c : cases) {
         RunState state;
-        state.filesWritten = c.filesWritten;
+        if (c.saved) state.saved = Saved{};
         state.fieldsChanged = static_cast<std::int16_t>(c.fieldsChanged);
         state.seriesChanged = static_cast<std::int16_t>(c.seriesChanged);
         EXPECT_EQ(closingLine(state, c.signal), c.line) << c.label;
@@ -56,7 +56,7 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     fixture::writeFile(dir / "Saves/own.wbk", {1});
     const std::string folder = (dir / "Saves").string();
     RunState state;
-    state.filesWritten = true;
+    state.saved = Saved{};
     state.fieldsChanged = 1;
     PosixFileAccess files;
     state.savePath = upper(folder + "/GAME1.WLD");
@@ -99,13 +99,13 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
          "; the edits replaced the changes made on disk to game 4"},
     };
     for (const Newer& c : newer) {
-        state.newerFile = {true, c.byGame, c.merged, c.lost};
+        state.saved->over = OverChangedFile{c.byGame, c.merged, c.lost};
         EXPECT_EQ(closingLine(state, 0), "quelm: saved " + folder + "/game1.wld" + c.middle +
                                              "; the file as changed on disk is in " + folder +
                                              "/GAME1.WBK")
             << c.label;
     }
-    state.newerFile = {};
+    state.saved->over.reset();
     // A name holding a terminal's control sequences is shown escaped.
     fixture::writeFile(dir / "Saves/t\x1b]0;x\x07.wld", {1});
     state.savePath = upper(folder + "/T\x1b]0;X\x07.WLD");
@@ -119,7 +119,7 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     EXPECT_EQ(closingLine(state, 0),
               "quelm: saved " + folder +
                   "/own.wbk; it is its own backup, so the file as it was read is not kept");
-    state.newerFile = {true, true, {5}, {}};
+    state.saved->over = OverChangedFile{true, {5}, {}};
     EXPECT_EQ(closingLine(state, 0),
               "quelm: saved " + folder +
                   "/own.wbk with the changes made on disk to game 5 merged in; it is its own "

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+#include <variant>
 #include <vector>
 
 #include "memory_files.h"
@@ -52,8 +54,10 @@ TEST(WriteSaveFiles, BackupFirstThenSaveNothingOnRefusalAndAChangedFileComesBack
     {
         fixture::MemoryFiles files;
         files.files["S.WLD"] = asRead;
-        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, asRead, work).outcome,
-                  SaveOutcome::Saved);
+        SaveResult result = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, work);
+        ASSERT_TRUE(std::holds_alternative<Saved>(result));
+        EXPECT_EQ(std::get<Saved>(result).backupLength, kImageSize);
+        EXPECT_FALSE(std::get<Saved>(result).over) << "the backup holds the file as read";
         EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"S.WBK", "S.WLD"}));
         EXPECT_EQ(files.files["S.WBK"], asRead);
         EXPECT_EQ(files.files["S.WLD"], fixture::bytesOf(work));
@@ -62,26 +66,43 @@ TEST(WriteSaveFiles, BackupFirstThenSaveNothingOnRefusalAndAChangedFileComesBack
         fixture::MemoryFiles files;
         files.files["S.WLD"] = asRead;
         files.refuse = "S.WLD";
-        EXPECT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", asRead, asRead, work).outcome,
-                  SaveOutcome::NotSaved);
+        SaveResult result = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, work);
+        ASSERT_TRUE(std::holds_alternative<NotSaved>(result));
+        EXPECT_EQ(std::get<NotSaved>(result).reason, "S.WLD: refused");
         EXPECT_TRUE(files.writes.empty()) << "a refused save writes neither file";
     }
     {
         fixture::MemoryFiles files;
         files.files["S.WLD"] = std::vector<std::uint8_t>(100, 7);
-        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, asRead, work);
-        EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk);
-        EXPECT_EQ(report.found, std::vector<std::uint8_t>(100, 7));
+        SaveResult result = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, work);
+        ASSERT_TRUE(std::holds_alternative<ChangedOnDisk>(result));
+        const std::vector<std::uint8_t>& found = std::get<ChangedOnDisk>(result).found;
+        EXPECT_EQ(found, std::vector<std::uint8_t>(100, 7));
         EXPECT_TRUE(files.writes.empty());
-        SaveImage found = imageOfBytes(report.found);
-        EXPECT_EQ(found.bytes[99], 7);
-        EXPECT_EQ(found.bytes[100], 0) << "zero-filled as the load fills it";
+        SaveImage image = imageOfBytes(found);
+        EXPECT_EQ(image.bytes[99], 7);
+        EXPECT_EQ(image.bytes[100], 0) << "zero-filled as the load fills it";
+    }
+    {
+        // Over a file changed on disk: the result says how the edits went in.
+        fixture::MemoryFiles files;
+        const std::vector<std::uint8_t> found(100, 7);
+        files.files["S.WLD"] = found;
+        SaveResult result =
+            writeSaveFiles(files, "S.WLD", "S.WBK", found, work, OverChangedFile{true, {3}, {5}});
+        ASSERT_TRUE(std::holds_alternative<Saved>(result));
+        const Saved& saved = std::get<Saved>(result);
+        EXPECT_EQ(saved.backupLength, 100u);
+        ASSERT_TRUE(saved.over);
+        EXPECT_EQ(saved.over->merged, std::vector<int>{3});
+        EXPECT_EQ(saved.over->lost, std::vector<int>{5});
+        EXPECT_EQ(files.files["S.WBK"], found);
     }
     {
         fixture::MemoryFiles files;
         files.files["G.WBK"] = asRead;
-        ASSERT_EQ(writeSaveFiles(files, "G.WBK", "G.WBK", asRead, asRead, work).outcome,
-                  SaveOutcome::Saved);
+        ASSERT_TRUE(
+            std::holds_alternative<Saved>(writeSaveFiles(files, "G.WBK", "G.WBK", asRead, work)));
         EXPECT_EQ(files.files["G.WBK"], fixture::bytesOf(work)) << "same path: edited data wins";
     }
 }
@@ -93,8 +114,9 @@ TEST(WriteSaveFiles, TheBackupIsTheFileByteForByteComparedWholeUpTo1MiB) {
     {
         fixture::MemoryFiles files;
         files.files["S.WLD"] = longer;
-        ASSERT_EQ(writeSaveFiles(files, "S.WLD", "S.WBK", longer, longer, work).outcome,
-                  SaveOutcome::Saved);
+        SaveResult result = writeSaveFiles(files, "S.WLD", "S.WBK", longer, work);
+        ASSERT_TRUE(std::holds_alternative<Saved>(result));
+        EXPECT_EQ(std::get<Saved>(result).backupLength, kImageSize + 8);
         EXPECT_EQ(files.files["S.WBK"], longer) << "the backup keeps the bytes past 6624";
         EXPECT_EQ(files.files["S.WLD"], fixture::bytesOf(work));
     }
@@ -104,34 +126,95 @@ TEST(WriteSaveFiles, TheBackupIsTheFileByteForByteComparedWholeUpTo1MiB) {
         std::vector<std::uint8_t> newer = longer;
         newer.back() = 9;
         files.files["S.WLD"] = newer;
-        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", longer, longer, work);
-        EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk);
-        EXPECT_EQ(report.found, newer);
+        SaveResult result = writeSaveFiles(files, "S.WLD", "S.WBK", longer, work);
+        ASSERT_TRUE(std::holds_alternative<ChangedOnDisk>(result));
+        EXPECT_EQ(std::get<ChangedOnDisk>(result).found, newer);
         EXPECT_TRUE(files.writes.empty());
     }
     {
         const std::vector<std::uint8_t> huge(kLongestSaveFile + 1, 0x11);
         fixture::MemoryFiles files;
         files.files["S.WLD"] = huge;
-        SaveReport report = writeSaveFiles(files, "S.WLD", "S.WBK", huge, huge, work);
-        EXPECT_EQ(report.outcome, SaveOutcome::NotSaved);
-        EXPECT_EQ(report.reason,
+        SaveResult result = writeSaveFiles(files, "S.WLD", "S.WBK", huge, work);
+        ASSERT_TRUE(std::holds_alternative<NotSaved>(result));
+        const NotSaved& refused = std::get<NotSaved>(result);
+        EXPECT_EQ(refused.reason,
                   "S.WLD: longer than 1 MiB (1048576 bytes), more than the backup keeps");
+        EXPECT_EQ(refused.backup, FileState::AsBefore);
+        EXPECT_EQ(refused.save, FileState::AsBefore);
         EXPECT_EQ(files.saves, 0) << "refused before the file layer is asked";
     }
 }
 
-TEST(OtherLengthNote, SaysTheSaveFileHas6624BytesNowAndWhereTheOriginalIs) {
-    EXPECT_EQ(otherLengthNote("S.WLD", "S.WBK", kImageSize), "");
-    EXPECT_EQ(otherLengthNote("S.WLD", "S.WBK", 6632),
-              "quelm: S.WLD was 6632 bytes long, not 6624: it is saved with 6624 bytes, and "
-              "S.WBK keeps the original byte for byte");
-    EXPECT_EQ(otherLengthNote("S.WLD", "S.WBK", 0),
-              "quelm: S.WLD was 0 bytes long, not 6624: it is saved with 6624 bytes, and S.WBK "
-              "keeps the original byte for byte");
-    EXPECT_EQ(otherLengthNote("G.WBK", "G.WBK", 100),
-              "quelm: G.WBK was 100 bytes long, not 6624: it is saved with 6624 bytes; as its own "
-              "backup, it does not keep the original");
+// A file layer that answers every save with one report, as set.
+struct Reporting : fixture::MemoryFiles {
+    SaveReport report;
+    SaveReport saveFiles(const SaveRequest&) override { return report; }
+};
+
+// Every report the file layer can give is one result, and a signal held
+// during the save goes with the result that must act on it: after a save,
+// to end the run once both files are in place; before either file was
+// touched, in place of what the save found.
+TEST(WriteSaveFiles, EachReportOfTheFileLayerIsOneResult) {
+    using enum FileState;
+    struct Case {
+        const char* label;
+        SaveReport report;
+        std::size_t alternative;  // the index in SaveResult
+        int signal;               // the held signal the result carries
+    };
+    auto report = [](SaveOutcome outcome, FileState backup, FileState save, int signal) {
+        SaveReport r;
+        r.outcome = outcome;
+        r.backup = backup;
+        r.save = save;
+        r.heldSignal = signal;
+        r.reason = "S.WLD: why";
+        r.found = {1, 2, 3};
+        r.backupMissing = true;
+        return r;
+    };
+    const Case cases[] = {
+        {"saved", report(SaveOutcome::Saved, Replaced, Replaced, 0), 0, 0},
+        {"saved, a signal meanwhile", report(SaveOutcome::Saved, Replaced, Replaced, SIGTERM), 0,
+         SIGTERM},
+        {"changed on disk", report(SaveOutcome::ChangedOnDisk, AsBefore, AsBefore, 0), 1, 0},
+        {"changed on disk, a signal meanwhile",
+         report(SaveOutcome::ChangedOnDisk, AsBefore, AsBefore, SIGINT), 3, SIGINT},
+        {"refused", report(SaveOutcome::NotSaved, AsBefore, AsBefore, 0), 2, 0},
+        {"failed with the backup in place", report(SaveOutcome::NotSaved, NotDurable, AsBefore, 0),
+         2, 0},
+        {"a signal before either file", report(SaveOutcome::NotSaved, AsBefore, AsBefore, SIGHUP),
+         3, SIGHUP},
+        // The failure is what the user must hear of: which file holds what.
+        {"a signal and a failure after the backup",
+         report(SaveOutcome::NotSaved, Replaced, AsBefore, SIGHUP), 2, 0},
+    };
+    const SaveImage work = fixture::patternImage(2);
+    const std::vector<std::uint8_t> asRead = fixture::bytesOf(fixture::patternImage(1));
+    for (const Case& c : cases) {
+        Reporting files;
+        files.report = c.report;
+        SaveResult result = writeSaveFiles(files, "S.WLD", "S.WBK", asRead, work);
+        ASSERT_EQ(result.index(), c.alternative) << c.label;
+        if (const Saved* saved = std::get_if<Saved>(&result)) {
+            EXPECT_EQ(saved->heldSignal, c.signal) << c.label;
+            EXPECT_EQ(saved->backupLength, kImageSize) << c.label;
+        }
+        if (const ChangedOnDisk* changed = std::get_if<ChangedOnDisk>(&result)) {
+            EXPECT_EQ(changed->found, (std::vector<std::uint8_t>{1, 2, 3})) << c.label;
+        }
+        if (const NotSaved* failed = std::get_if<NotSaved>(&result)) {
+            EXPECT_EQ(failed->reason, "S.WLD: why") << c.label;
+            EXPECT_EQ(failed->backup, c.report.backup) << c.label;
+            EXPECT_EQ(failed->save, c.report.save) << c.label;
+            EXPECT_TRUE(failed->backupMissing) << c.label;
+        }
+        if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result)) {
+            EXPECT_EQ(ended->signal, c.signal) << c.label;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -559,6 +560,54 @@ TEST(TextModes, ImportWritesNothingOverASaveChangedSinceItWasRead) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "quelm: SAVEGAME.WLD changed since it was read; nothing written\n");
     EXPECT_TRUE(files.writes.empty());
+}
+
+// A file layer on which a signal arrives while the save runs: the save
+// then comes to what `outcome` says, with the signal held to its end.
+struct SignalDuringTheSave : MemoryFiles {
+    SaveOutcome outcome = SaveOutcome::Saved;
+    SaveReport saveFiles(const SaveRequest& request) override {
+        if (outcome == SaveOutcome::ChangedOnDisk) files[request.savePath][100] ^= 0xFF;
+        if (outcome == SaveOutcome::NotSaved) refuse = request.savePath;
+        SaveReport report = MemoryFiles::saveFiles(request);
+        report.heldSignal = SIGTERM;
+        return report;
+    }
+};
+
+// A signal held off during the import's save ends the import with 128 plus
+// its number once the files are in a known state, as one would have ended
+// it at any other moment: after the save, with its lines; before either
+// file was touched, with nothing written, whatever the save found.
+TEST(TextModes, ASignalDuringTheImportsSaveEndsItWithTheSignalsStatus) {
+    struct Case {
+        const char* label;
+        SaveOutcome outcome;
+        bool written;
+    };
+    const Case cases[] = {
+        {"saved", SaveOutcome::Saved, true},
+        {"changed on disk meanwhile", SaveOutcome::ChangedOnDisk, false},
+        {"refused before either file", SaveOutcome::NotSaved, false},
+    };
+    for (const Case& c : cases) {
+        SignalDuringTheSave files;
+        files.outcome = c.outcome;
+        files.files["SAVEGAME.WLD"] = fixture::bytesOf(patchBase());
+        files.files["patch.json"] = bytesOfText(R"({"games": [{"slot": 0, "victory": 1}]})");
+        ModeRun run = runMode(importMode, files, {"patch.json"});
+        EXPECT_EQ(run.status, 128 + SIGTERM) << c.label;
+        EXPECT_EQ(files.writes.size(), c.written ? 2u : 0u) << c.label;
+        if (c.written) {
+            EXPECT_TRUE(
+                run.out.ends_with("SAVEGAME.WLD: saved; the file as read is in SAVEGAME.WBK\n"))
+                << c.label << ": " << run.out;
+            EXPECT_EQ(run.err, "") << c.label;
+        } else {
+            EXPECT_EQ(run.out, "") << c.label;
+            EXPECT_EQ(run.err, "quelm: nothing written\n") << c.label;
+        }
+    }
 }
 
 // Three games (0 and 5 in campaigns that label ace statuses, 2 in campaign

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <variant>
 
 #include "platform/cp437.h"
 #include "platform/escape_text.h"
@@ -492,30 +493,31 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
     }
     // As ESC saves: the file as read to the backup, then the edited data,
     // provided nobody wrote the file since it was read here.
-    SaveReport report =
-        writeSaveFiles(files, names.save, names.backup, fileAsRead, fileAsRead, patch.patched);
-    if (report.outcome == SaveOutcome::ChangedOnDisk) {
+    const SaveResult result =
+        writeSaveFiles(files, names.save, names.backup, fileAsRead, patch.patched);
+    if (std::holds_alternative<ChangedOnDisk>(result)) {
         err << "quelm: " << save << " changed since it was read; nothing written\n";
         return kTextModeTrouble;
     }
-    if (report.outcome == SaveOutcome::NotSaved && report.heldSignal != 0 &&
-        report.backup == FileState::AsBefore && report.save == FileState::AsBefore) {
-        // Ended by a signal before either file was touched.
+    if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result)) {
         err << "quelm: nothing written\n";
-        return signalExitStatus(report.heldSignal);
+        return signalExitStatus(ended->signal);
     }
-    if (report.outcome == SaveOutcome::NotSaved) {
-        err << "quelm: Unable to save changes\n";
-        for (const std::string& note : fileStateNotes(names.save, names.backup, report))
+    auto fileStates = [&] {
+        for (const std::string& note : fileStateNotes(names.save, names.backup, result))
             err << note << "\n";
+    };
+    if (std::holds_alternative<NotSaved>(result)) {
+        err << "quelm: Unable to save changes\n";
+        fileStates();
         return kTextModeTrouble;
     }
+    const Saved& saved = std::get<Saved>(result);
     for (const std::string& line : differences(asRead, patch.patched))
         out << inCharset(line, charset) << "\n";
     const int status =
         lastLine(save + ": saved; the file as read is in " + backup, out, err, charset,
-                 report.heldSignal != 0 ? signalExitStatus(report.heldSignal) : 0);
-    const std::string length = otherLengthNote(names.save, names.backup, fileAsRead.size());
-    if (!length.empty()) err << length << "\n";
+                 saved.heldSignal != 0 ? signalExitStatus(saved.heldSignal) : 0);
+    fileStates();
     return status;
 }
