@@ -253,11 +253,19 @@ TEST(RunPilotDisplay, F6EmptiesTheSeriesListOnlyWhenItHoldsEntries) {
         int seriesChanged;
     };
     const Case cases[] = {
-        {"three entries", 2, 3, 3, 1},
-        {"count 0", 2, 0, 0, 0},
-        {"negative count", 2, -2, 0, 0},
-        {"count above 8 clears all 8", 2, 12, 8, 1},
-        {"an empty game as well", kEmptyGame, 3, 3, 1},
+        {.label = "three entries", .game = 2, .count = 3, .cleared = 3, .seriesChanged = 1},
+        {.label = "count 0", .game = 2, .count = 0, .cleared = 0, .seriesChanged = 0},
+        {.label = "negative count", .game = 2, .count = -2, .cleared = 0, .seriesChanged = 0},
+        {.label = "count above 8 clears all 8",
+         .game = 2,
+         .count = 12,
+         .cleared = 8,
+         .seriesChanged = 1},
+        {.label = "an empty game as well",
+         .game = kEmptyGame,
+         .count = 3,
+         .cleared = 3,
+         .seriesChanged = 1},
     };
     for (const Case& c : cases) {
         PilotRun run(kF6 + kEsc);
