@@ -27,9 +27,12 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     std::vector<std::uint8_t> onDisk = state.fileAsRead;
     SaveImage written = state.workImage;
     std::optional<OverChangedFile> over;
-    auto refuse = [&](const SaveResult& result) {
+    auto noteFileStates = [&](const SaveResult& result) {
         for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, result))
             state.afterRunNotes.push_back(std::move(note));
+    };
+    auto refuse = [&](const SaveResult& result) {
+        noteFileStates(result);
         fatalError(con, "Unable to save changes");
     };
     for (;;) {
@@ -37,8 +40,7 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
             writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, written, over);
         if (const Saved* saved = std::get_if<Saved>(&result)) {
             state.saved = *saved;
-            for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, result))
-                state.afterRunNotes.push_back(std::move(note));
+            noteFileStates(result);
             // A signal that came during the save ends the run now that both
             // files are in place, as it would have at any key.
             if (saved->heldSignal != 0) throw FatalExit::bySignal(saved->heldSignal);
