@@ -208,10 +208,15 @@ void checkChangedBytes(const RunState& state) {
 class WrittenBehind : public fixture::MemoryFiles {
   public:
     std::optional<std::vector<std::uint8_t>> newer;
+    // Saves the disk refused: a save that finds the file changed on disk
+    // asks first, and never reaches the refusal unless the user says yes.
+    int refused = 0;
     SaveReport saveFiles(const SaveRequest& request) override {
         if (newer && files.count(request.savePath) != 0)
             files[request.savePath] = *std::exchange(newer, std::nullopt);
-        return MemoryFiles::saveFiles(request);
+        SaveReport report = MemoryFiles::saveFiles(request);
+        if (report.outcome == SaveOutcome::NotSaved) ++refused;
+        return report;
     }
 };
 
@@ -318,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (changedOnDisk && files.saves > 0 && files.writes.empty() && status == 0)
         require(files.files[names.savePath] == input.changedFile,
                 "a file changed on disk is left as it is unless the user says yes");
-    if (!files.refuse.empty() && files.saves > 0) {
+    if (files.refused > 0) {
         require(files.writes.empty(), "a refused save writes neither file");
         require(status == 1, "a refused write is a fatal end");
         require(fixture::windowText(con.screen()).find("FATAL ERROR:  Unable to save changes") !=
