@@ -35,7 +35,10 @@ build_jobs() { echo "${QUELM_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 # that brings it. The machine may already have a nodejs of its own (one
 # that brings npm and conflicts with Debian's npm package), so a package is
 # installed only where its command is missing.
-QUELM_WEB_COMMANDS=(em++:emscripten node:nodejs npm:npm chromium:chromium)
+QUELM_WEB_COMMANDS=(em++:emscripten node:nodejs)
+# What the page's tests and benchmark add: npm for puppeteer-core, and
+# Debian's chromium (puppeteer never downloads a browser of its own).
+QUELM_WEB_TEST_COMMANDS=(npm:npm chromium:chromium)
 
 # Installs the package of each COMMAND:PACKAGE whose command is missing.
 ensure_commands() {

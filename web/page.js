@@ -104,6 +104,7 @@
   let keyWaiter = null;
   let running = false;
   let keysThisRun = 0;
+  let codesTaken = 0;
 
   function pushKey(code) {
     if (keyWaiter) {
@@ -231,6 +232,7 @@
   function startRun() {
     written = [];
     keysThisRun = 0;
+    codesTaken = 0;
     keys.length = 0;
     $('closing').textContent = '';
     $('notes').textContent = '';
@@ -274,7 +276,12 @@
     },
     nextRun: () => new Promise((wake) => { runWaiter = wake; }),
     show,
-    nextKey: () => (keys.length > 0 ? keys.shift() : new Promise((wake) => { keyWaiter = wake; })),
+    // A promise always, a key already queued too: the program waits on it.
+    nextKey() {
+      ++codesTaken;
+      if (keys.length > 0) return Promise.resolve(keys.shift());
+      return new Promise((wake) => { keyWaiter = wake; });
+    },
     locate: (name) => files().locate(name),
     read: (name, capacity) => files().read(name, capacity),
     write: (name, data) => files().write(name, data),
@@ -362,8 +369,15 @@
   });
 
   // For tests and the benchmark: a folder handed in as if picked (a picker
-  // cannot be automated), such as the origin-private one.
-  window.quelmPage = { openFolder };
+  // cannot be automated), such as the origin-private one; and where the
+  // run stands: 'waiting' for a key with none queued (after `taken` key
+  // codes asked for, the one waited for included), 'ended', or 'busy'.
+  window.quelmPage = {
+    openFolder,
+    state: () => (!running ? (source ? 'ended' : 'idle')
+      : keyWaiter && keys.length === 0 ? 'waiting' : 'busy'),
+    taken: () => codesTaken,
+  };
 
   createQuelm({ quelmHost: window.quelmHost });
 })();
