@@ -83,8 +83,10 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 // and below it the notes and the closing line. The page has no signals.
 void runEditor(const std::vector<std::string>& words) {
     PageFiles files;
-    offerTextModes(files, words);
     PageConsole con;
+    // The text modes' results take longer than drawing the first screen
+    // (their JSON above all), so they follow it.
+    con.whenFirstShown([&] { offerTextModes(files, words); });
     RunState state;
     int status = 0;
     std::string closing;
@@ -98,6 +100,7 @@ void runEditor(const std::vector<std::string>& words) {
         state.afterRunNotes.push_back("quelm: " + escapeText(error.what()));
         status = 1;
     }
+    con.doFirstShownWork();
     con.show();
     quelm_host_end(status, con.screen().dumpText().c_str(),
                    joinedLines(state.afterRunNotes).c_str(), closing.c_str());

@@ -4,7 +4,15 @@
 
 int PageConsole::readKey() {
     show();
+    doFirstShownWork();
     return quelm_host_next_key();
+}
+
+void PageConsole::doFirstShownWork() {
+    if (!firstShown_) return;
+    std::function<void()> work = std::move(firstShown_);
+    firstShown_ = nullptr;
+    work();
 }
 
 void PageConsole::show() const {

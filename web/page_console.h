@@ -3,6 +3,9 @@
 // keyboard events into DOS key codes.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "platform/screen_console.h"
 
 class PageConsole : public ScreenConsole {
@@ -11,4 +14,12 @@ class PageConsole : public ScreenConsole {
     int readKey() override;
     // Shows the screen as it stands (the final screen).
     void show() const;
+    // Work to do once the first screen is shown, before the first key is
+    // waited for: what the user need not wait for to see the editor.
+    void whenFirstShown(std::function<void()> work) { firstShown_ = std::move(work); }
+    // Does that work now, if it is still to be done.
+    void doFirstShownWork();
+
+  private:
+    std::function<void()> firstShown_;
 };

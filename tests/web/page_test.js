@@ -18,7 +18,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const { launchChromium } = require('./chromium');
 
 const [nativeBuild, pagePath] = process.argv.slice(2).map((p) => path.resolve(p));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quelm-page-'));
@@ -125,17 +125,6 @@ function serve() {
     }
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-async function launch() {
-  const chromium = childProcess.execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' })
-    .trim();
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${fs.mkdtempSync(path.join(scratch, 'profile-'))}`];
-  // Chromium's sandbox needs an unprivileged user; as root it refuses to start.
-  if (process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: chromium, headless: false, args, pipe: true });
 }
 
 // A page that fails the run on any page error, console error or request
@@ -282,7 +271,7 @@ async function main() {
   const demo = demoSave();
   const server = await serve();
   const served = `http://127.0.0.1:${server.address().port}/quelm.html`;
-  const browser = await launch();
+  const browser = await launchChromium();
   try {
     await check('folder: every screen and key class, saved through the API', async () => {
       const trace = await nativeRun({ 'SAVEGAME.WLD': demo }, codesOf(kTour));
