@@ -27,7 +27,9 @@ enum class SaveOutcome {
 
 // One save: the backup file is replaced first, then the save file. The save
 // file is locked for the whole save and must still read as `expected`
-// (reading at most `readCapacity` bytes from its start), unless it is gone.
+// (reading at most `readCapacity` bytes from its start), unless it is gone:
+// then both files are made with the mode it had when it was read, where
+// that is known.
 struct SaveRequest {
     std::string savePath;
     std::string backupPath;
@@ -46,6 +48,12 @@ struct SaveReport {
     // NotSaved with the backup AsBefore: there is no backup file, so none
     // holds anything "as it was".
     bool backupMissing = false;
+    // Saved: how many names the save file had besides its own and the
+    // backup's (hard links), which still hold the file as it was.
+    unsigned otherNames = 0;
+    // Saved: the save file, read before, was gone, and was made anew with
+    // the mode it had.
+    bool vanished = false;
     // A signal that ends a run (endingSignals()) when one arrived during the save: it
     // was held until both files were in a known state, and still has to end
     // the run. 0 when none came.

@@ -108,7 +108,10 @@ std::optional<std::size_t> PosixFileAccess::readFile(const std::string& path, st
     }
     // A read error part-way would pass a damaged copy off as a short file.
     std::optional<std::size_t> have = readFrom(fd, into, capacity);
-    if (!have) readFailed(path, errno);
+    if (have)
+        readModes_[path] = st;
+    else
+        readFailed(path, errno);
     ::close(fd);
     return have;
 }

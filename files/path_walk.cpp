@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/file_attributes.h"
+
 // openat2 and its resolve flags where the system's headers have them; else
 // the walk opens each name with openat alone, which its runtime fallback
 // does on an older kernel anyway.
@@ -60,13 +62,15 @@ bool readLink(int fd, std::string& to) {
     return true;
 }
 
-// The kernel's rule for following a link (fs.protected_symlinks), applied
-// whatever that setting says: a link in a sticky world-writable folder (as
-// /tmp) is followed only by its owner, or when the folder's owner made it.
-bool mayFollow(const struct stat& link, const struct stat& folder) {
-    if (link.st_uid == ::geteuid()) return true;
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-    return folder.st_uid == link.st_uid;
+// The kernel's rule for following a link in a sticky world-writable folder
+// (fs.protected_symlinks), applied whatever that setting says, and in every
+// folder that anyone but its owner may write (a group's shared folder too),
+// root held to it as the kernel holds it: a link there is followed only by
+// its owner, or when the folder's owner made it. In a folder only its owner
+// may write, the owner or root made every link.
+bool mayFollow(const struct stat& link, int folderFd, const struct stat& folder) {
+    if (link.st_uid == ::geteuid() || link.st_uid == folder.st_uid) return true;
+    return !othersMayWrite(folderFd, folder);
 }
 
 // Whether `file` in the sticky `folder` is another user's that this one may
@@ -153,10 +157,10 @@ std::string Target::resolve() {
         }
         struct stat st;
         if (::fstat(at.get(), &st) != 0) return failure(why(errno));
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode) && !(last && lastLink_ == LastLink::Replaced)) {
             struct stat folder;
             if (::fstat(dir.get(), &folder) != 0) return failure(why(errno));
-            if (!mayFollow(st, folder))
+            if (!mayFollow(st, dir.get(), folder))
                 return failure("a link that another user made in a shared folder");
             if (++links > 40) return failure(why(ELOOP));
             std::string to;
@@ -197,12 +201,32 @@ std::string Target::resolve() {
 }
 
 std::string Target::check() const {
+    // A folder that cannot be read cannot be looked at either; a rename in
+    // it fails before anything is replaced.
+    if (syncable_) {
+        if (InodeFlags flags = inodeFlags(folder_.get()); flags != InodeFlags::None)
+            return failure(flags == InodeFlags::Immutable
+                               ? "in an immutable folder (chattr +i), where nothing can be saved"
+                               : "in an append-only folder (chattr +a), where no file can be "
+                                 "replaced");
+    }
     if (!file_.valid()) return {};
-    if (!S_ISREG(old_.st_mode)) return failure("not a regular file");
-    if (isMountRoot(file_.get(), folder_.get()))
+    const bool link = S_ISLNK(old_.st_mode);
+    if (!link && !S_ISREG(old_.st_mode)) return failure("not a regular file");
+    if (!link && isMountRoot(file_.get(), folder_.get()))
         return failure("a mount point, which a save cannot replace");
     if (strangerInStickyFolder(old_, folderStat_))
         return failure("another user's file in a sticky folder");
+    if (link) return {};
+    // A file this user may not read keeps its flags to itself; a rename
+    // over an immutable or append-only one fails before it is replaced.
+    Fd readable(reopen(O_RDONLY));
+    if (readable.valid()) {
+        if (InodeFlags flags = inodeFlags(readable.get()); flags != InodeFlags::None)
+            return failure(flags == InodeFlags::Immutable
+                               ? "immutable (chattr +i), so a save cannot replace it"
+                               : "append-only (chattr +a), so a save cannot replace it");
+    }
     if (int error = writeAccess(); error != 0) return failure(why(error));
     return {};
 }

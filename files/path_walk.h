@@ -11,12 +11,19 @@
 
 #include "files/descriptor.h"
 
+// What a link at the last name of a path is to a save.
+enum class LastLink {
+    Followed,  // the file it leads to is the one replaced (the save file)
+    Replaced,  // the link itself is replaced, never written through (the backup)
+};
+
 // What the walk ends on is held, so that every later step of the save works
 // on the same folder and file and no name is looked up twice.
 class Target {
   public:
     // `path` as the disk holds it (locate found it).
-    explicit Target(std::string path) : path_(std::move(path)) {}
+    explicit Target(std::string path, LastLink lastLink = LastLink::Followed)
+        : path_(std::move(path)), lastLink_(lastLink) {}
 
     // The reason a step on this file failed, as the save reports it.
     std::string failure(const std::string& what) const { return path_ + ": " + what; }
@@ -24,17 +31,22 @@ class Target {
     // Walks the path one name at a time on descriptors, as the kernel walks
     // it for an open that may create the file: a link is read from its own
     // descriptor and followed only where the kernel's rule for links in
-    // shared folders lets this user follow it, judged from the link and its
-    // folder as they were opened; anything else is refused. What the walk
-    // ends on is held: the folder that holds the last name, that name, and
-    // the file there if there is one. Nothing is created or changed. An
-    // empty result is a go; otherwise the reason. A later walk starts anew.
+    // sticky shared folders would let this user follow it, were its folder
+    // sticky, judged from the link and its folder as they were opened:
+    // anything else is refused. A link at the last name is not followed
+    // where the target is `LastLink::Replaced`: the link is the file found.
+    // What the walk ends on is held: the folder that holds the last name,
+    // that name, and the file there if there is one. Nothing is created or
+    // changed. An empty result is a go; otherwise the reason. A later walk
+    // starts anew.
     std::string resolve();
 
     // Whether the file the walk found may be replaced, as opening it for
     // writing ("wb") would allow and a rename can do: a regular file that
     // this user may write (permissions, a read-only mount, an immutable
-    // file), no mount point, and not another user's file in a sticky folder.
+    // file), that is neither append-only nor immutable (chattr) in a folder
+    // that is neither, no mount point, and not another user's file in a
+    // sticky folder. A link that is to be replaced needs only the folder.
     // A missing file is made in the folder found. An empty result is a go.
     std::string check() const;
 
@@ -71,7 +83,8 @@ class Target {
   private:
     int writeAccess() const;
 
-    std::string path_;     // as the editor names it, for the report
+    std::string path_;  // as the editor names it, for the report
+    LastLink lastLink_;
     std::string landing_;  // where the data goes, links followed: for the test seam
     Fd folder_;            // the folder that holds the target
     struct stat folderStat_ {};

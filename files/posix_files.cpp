@@ -116,23 +116,44 @@ Look lookAtReplaced(const SaveRequest& request, const Replacement& saveFile, con
 // the save file and has its bits, whoever owned the file it replaces, so
 // that nobody reads or writes it who may not read or write the save file;
 // where its group cannot be given, it has no group bits. An old backup of
-// the save file's owner and group keeps any bits it lacked.
-std::pair<Permissions, Permissions> permissionsFor(const Target& save, const Target& backup) {
+// the save file's owner and group keeps any bits it lacked. Both carry the
+// save file's access control list and extended attributes, read from the
+// lock's descriptor. A save file that was read and has vanished since is
+// made anew as it was when read, owner and group where the user may give
+// them, and so is its backup; one never read gets the umask's bits.
+std::pair<Permissions, Permissions> permissionsFor(const Target& save, const Target& backup,
+                                                   const SaveLock& lock,
+                                                   const struct stat* asRead) {
     Permissions savePerms, backupPerms;
     if (save.existed()) {
         const struct stat& old = save.old();
         savePerms.mode = old.st_mode & 07777;
         savePerms.owner = std::pair(old.st_uid, old.st_gid);
-        backupPerms.mode = old.st_mode & 0777;
+        backupPerms.mode = old.st_mode & 07777;
         backupPerms.ownerIfAllowed = std::pair(old.st_uid, old.st_gid);
-        if (backup.existed() && sameOwner(backup.old(), old))
-            backupPerms.mode &= backup.old().st_mode;
+        if (backup.existed() && S_ISREG(backup.old().st_mode) && sameOwner(backup.old(), old))
+            backupPerms.mode &= backup.old().st_mode | 07000;
+        if (lock.present()) savePerms.carryFrom = backupPerms.carryFrom = lock.fd();
+    } else if (asRead != nullptr) {
+        savePerms.mode = backupPerms.mode = asRead->st_mode & 07777;
+        savePerms.ownerIfAllowed = backupPerms.ownerIfAllowed =
+            std::pair(asRead->st_uid, asRead->st_gid);
     } else {
         const mode_t fresh = 0666 & ~currentUmask();
         savePerms.mode = fresh;
         backupPerms.mode = fresh;
     }
     return {savePerms, backupPerms};
+}
+
+// How many names the save file open as `fd` has besides its own and the
+// backup's.
+unsigned otherNamesOf(int fd, const Target& backup) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_nlink < 1) return 0;
+    unsigned others = static_cast<unsigned>(st.st_nlink - 1);
+    if (others > 0 && backup.existed() && sameFile(backup.old(), st)) --others;
+    return others;
 }
 
 }  // namespace
@@ -142,6 +163,10 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     SaveReport report;
     auto finish = [&](SaveOutcome outcome) {
         report.outcome = outcome;
+        if (outcome != SaveOutcome::Saved) {
+            report.otherNames = 0;
+            report.vanished = false;
+        }
         // Said after the run, so looked at as the run ends.
         if (outcome == SaveOutcome::NotSaved && report.backup == FileState::AsBefore) {
             struct stat st;
@@ -167,7 +192,8 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     }
 
     // Every check for both files before the first byte of either is written.
-    Target backup(request.backupPath);
+    // A link where the backup goes is replaced, never written through.
+    Target backup(request.backupPath, LastLink::Replaced);
     report.reason = backup.resolve();
     for (const Target* t : {&backup, &save})
         if (report.reason.empty()) report.reason = t->check();
@@ -189,7 +215,9 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     backupFile.removeLeftovers();
     saveFile.removeLeftovers();
 
-    const auto [savePerms, backupPerms] = permissionsFor(save, backup);
+    const auto read = readModes_.find(request.savePath);
+    const struct stat* asRead = read == readModes_.end() ? nullptr : &read->second;
+    const auto [savePerms, backupPerms] = permissionsFor(save, backup, lock, asRead);
     auto stepFails = [this](const Target& t) {
         return [this, &t](FileStep step) { return fails(step, t.landing()); };
     };
@@ -210,6 +238,9 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
                 return finish(SaveOutcome::NotSaved);
         }
     }
+
+    if (lock.present()) report.otherNames = otherNamesOf(lock.fd(), backup);
+    report.vanished = !save.existed() && asRead != nullptr;
 
     // The backup first. Each file is put in place by exchange where the
     // file system allows it, so that a change found once the save file's

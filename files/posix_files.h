@@ -2,8 +2,11 @@
 // saves made safe against failures, crashes and other users.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "files/file_access.h"
@@ -13,9 +16,10 @@ enum class FileStep {
     Lock,        // taking the save file's lock
     CreateTemp,  // creating the temporary file beside the target, once both are checked
     SetOwner,    // giving it the owner and group it is to have
-    SetMode,     // giving it its permission bits
     ShortWrite,  // the write stops half-way, as on a full disk
     WriteError,  // the write fails outright
+    Carry,       // giving it the access control list and extended attributes it is to carry
+    SetMode,     // giving it its permission bits, once written
     Sync,        // flushing the temporary file to disk
     Place,       // putting it in the target's place
     Exchange,    // trading places with the file there, which a file system may refuse
@@ -28,11 +32,15 @@ enum class FileStep {
 // (posix_files.cpp) locks the save file (save_lock), walks each path once,
 // name by name on descriptors (path_walk), and replaces each file
 // (replacement). The walk follows a link only as the kernel's rule for links
-// in shared folders lets this user; a file is written only where opening it
-// for writing would be allowed, never over a mount point or another user's
-// file in a sticky folder, and only through the folder descriptors the walk
-// ended on, so that nothing another user does to the names meanwhile can
-// send the data elsewhere. Each file is replaced through a synced temporary
+// in sticky shared folders would let this user, in every folder others may
+// write, and never a link at the backup's own name, which is replaced; a
+// file is written only where opening it for writing would be allowed,
+// never over a mount point, an append-only or immutable file or folder, or
+// another user's file in a sticky folder, and only through the folder
+// descriptors the walk ended on, so that nothing another user does to the
+// names meanwhile can send the data elsewhere. What the save file carries
+// (owner, mode, access control list, extended attributes) the new files
+// carry too (file_attributes). Each file is replaced through a synced temporary
 // file exchanged (or renamed) into place, so that a failure or a crash at
 // any step leaves the old file whole, and the backup is owned like the save
 // file. The save file is compared with what was read under its lock, again
@@ -58,6 +66,9 @@ class PosixFileAccess : public FileAccess {
     // Records why reading `path` (as resolved) failed with `error`.
     void readFailed(const std::string& path, int error);
     ReadFailure lastReadFailure_;
+    // The mode, owner and group of each file read, by the name it was read
+    // by: what a save file that has gone since is made anew with.
+    std::map<std::string, struct stat> readModes_;
 
     bool fails(FileStep step, const std::string& target) const {
         return failStep && failStep(step, target);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "files/file_attributes.h"
 #include "platform/posix/write_all.h"
 
 // The system's own source of random bytes where its headers have one; else
@@ -65,6 +66,13 @@ std::string tempNameFor(const std::string& entry, std::size_t nameMax) {
     name.append(tempStem(entry, nameMax)).append(kTempMark);
     for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
     return name;
+}
+
+// Permission bits as chmod takes them: "2670".
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
 // Links the unnamed file open as `fd` into `dirFd` as `name`.
@@ -175,7 +183,7 @@ std::string Replacement::stage(std::span<const std::uint8_t> data, const Permiss
     }
     if (!temp_.valid()) return target_.failure(why(errno));
 
-    // The owner first: changing it can clear the set-id bits.
+    // The owner first: changing it can clear the set-ID bits.
     struct stat made;
     if (::fstat(temp_.get(), &made) != 0) return target_.failure(why(errno));
     mode_t mode = perms.mode;
@@ -185,17 +193,17 @@ std::string Replacement::stage(std::span<const std::uint8_t> data, const Permiss
             return target_.failure("cannot keep the owner and group of the file it replaces");
     } else if (perms.ownerIfAllowed) {
         const auto [user, group] = *perms.ownerIfAllowed;
-        bool groupSet = made.st_gid == group;
-        if ((made.st_uid != user || !groupSet) && !fails(FileStep::SetOwner)) {
+        bool userSet = made.st_uid == user, groupSet = made.st_gid == group;
+        if ((!userSet || !groupSet) && !fails(FileStep::SetOwner)) {
             if (::fchown(temp_.get(), user, group) == 0)
-                groupSet = true;
+                userSet = groupSet = true;
             else if (!groupSet)
                 groupSet = ::fchown(temp_.get(), static_cast<uid_t>(-1), group) == 0;
         }
-        if (!groupSet) mode &= ~static_cast<mode_t>(S_IRWXG);
+        // A set-ID bit means the user or group it was given with, or nothing.
+        if (!userSet) mode &= ~static_cast<mode_t>(S_ISUID);
+        if (!groupSet) mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID | S_ISUID);
     }
-    if (fails(FileStep::SetMode) || ::fchmod(temp_.get(), mode) != 0)
-        return target_.failure("cannot set its permissions");
 
     if (fails(FileStep::ShortWrite)) {
         writeAll(temp_.get(), data.data(), data.size() / 2);
@@ -203,6 +211,24 @@ std::string Replacement::stage(std::span<const std::uint8_t> data, const Permiss
     }
     if (fails(FileStep::WriteError)) return target_.failure(why(EIO));
     if (!writeAll(temp_.get(), data.data(), data.size())) return target_.failure(why(errno));
+
+    if (perms.carryFrom >= 0) {
+        std::string refused =
+            fails(FileStep::Carry) ? why(ENOTSUP) : carryAttributes(perms.carryFrom, temp_.get());
+        if (!refused.empty())
+            return target_.failure(
+                "cannot carry over the access control list and extended "
+                "attributes of the file as read (" +
+                refused + ")");
+    }
+    // After the last write and the list, either of which may change them.
+    if (fails(FileStep::SetMode) || ::fchmod(temp_.get(), mode) != 0)
+        return target_.failure("cannot set its permissions");
+    struct stat given;
+    if (::fstat(temp_.get(), &given) != 0) return target_.failure(why(errno));
+    if ((given.st_mode & 07777) != mode)
+        return target_.failure("cannot keep its permissions " + octal(mode) + " (it got " +
+                               octal(given.st_mode & 07777) + ")");
     if (fails(FileStep::Sync) || ::fsync(temp_.get()) != 0)
         return target_.failure(why(errno ? errno : EIO));
 

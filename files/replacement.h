@@ -21,13 +21,15 @@
 #include "files/path_walk.h"
 #include "files/posix_files.h"
 
-// Permission bits and owner that a replacement takes.
+// Permission bits and owner that a replacement takes, and the file whose
+// access control list and extended attributes it carries.
 struct Permissions {
-    mode_t mode = 0;
+    mode_t mode = 0;  // set-user-ID, set-group-ID and sticky bits included
     std::optional<std::pair<uid_t, gid_t>> owner;  // exactly these, or the save is refused
-    // These where the user may give them; else this group alone; else no
-    // group bits.
+    // These where the user may give them; else this group alone, and no
+    // set-user-ID bit; else no group bits and no set-ID bit either.
     std::optional<std::pair<uid_t, gid_t>> ownerIfAllowed;
+    int carryFrom = -1;  // open for reading; -1: nothing to carry
 };
 
 // Asked before each step; true makes that step fail as if the system had
@@ -55,11 +57,15 @@ class Replacement {
     void removeLeftovers() const;
 
     // Writes the data into a temporary file in the target's folder, with the
-    // owner and permission bits it is to have, and flushes it to disk. The
-    // file has no name while it is written where the file system allows (a
-    // crash leaves nothing); one that is to replace a file gets its
-    // temporary name here, so that once the first file of the save is in
-    // place only the renames are left. An empty result is a go.
+    // owner, the access control list and extended attributes, and the
+    // permission bits it is to have, and flushes it to disk. The bits are
+    // set after the last write, which would clear the set-ID bits, and
+    // checked: bits the system would not give refuse the replacement, as
+    // does anything to be carried that cannot be. The file has no name
+    // while it is written where the file system allows (a crash leaves
+    // nothing); one that is to replace a file gets its temporary name here,
+    // so that once the first file of the save is in place only the renames
+    // are left. An empty result is a go.
     std::string stage(std::span<const std::uint8_t> data, const Permissions& perms,
                       const StepFails& fails);
 

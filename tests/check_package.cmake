@@ -41,7 +41,7 @@ endif()
 # dpkg-shlibdeps (the libraries the editor links), not from a list.
 foreach(field "Package=^quelm$" "Version=^${VERSION}$" "Section=^utils$"
         "Maintainer=^QUELM developers <developers@quelm.invalid>$"
-        "Depends=libc6 .*libncursesw6 " "Description=\n .*\n .*\n")
+        "Depends=libacl1 .*libattr1 .*libc6 .*libncursesw6 " "Description=\n .*\n .*\n")
   string(REPLACE "=" ";" parts "${field}")
   list(GET parts 0 name)
   list(GET parts 1 expected)

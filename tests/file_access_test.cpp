@@ -95,13 +95,15 @@ TEST(PosixFileAccess, SaveKeepsOwnerAndBitsAndFollowsLinksTheKernelFollows) {
     if (root) {
         ASSERT_EQ(::chown(save.c_str(), kNobody, kNobody), 0);
     }
-    fs::create_symlink("old.wbk", dir / "link.wbk");
+    fs::create_symlink("real.wld", dir / "link.wld");
     PosixFileAccess files;
 
-    SaveReport report = c.run(files, save, dir / "link.wbk");
+    SaveReport report = c.run(files, dir / "link.wld", oldBackup);
     ASSERT_EQ(report.outcome, SaveOutcome::Saved) << report.reason;
     EXPECT_EQ(report.heldSignal, 0);
-    EXPECT_TRUE(fs::is_symlink(dir / "link.wbk")) << "the link stays, its target is replaced";
+    EXPECT_FALSE(report.vanished);
+    EXPECT_EQ(report.otherNames, 0u);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.wld")) << "the link stays, its target is replaced";
     EXPECT_EQ(fixture::readFile(oldBackup), c.backupData);
     EXPECT_EQ(fixture::readFile(save), c.saveData);
     EXPECT_EQ(modeOf(save), 0640u);
@@ -119,17 +121,66 @@ TEST(PosixFileAccess, SaveKeepsOwnerAndBitsAndFollowsLinksTheKernelFollows) {
         // The owner's own backup keeps the bits it lacked.
         EXPECT_EQ(modeOf(oldBackup), 0600u) << "never readable by more than the save file";
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.wbk", "old.wbk", "real.wld"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.wld", "old.wbk", "real.wld"}));
 
-    // A new backup of a 0600 file is 0600; a missing save file is created.
+    // A new backup of a 0600 file is 0600; a missing save file is created,
+    // with the bits it had when read, where it was read, and so is its
+    // backup.
     TempDir other;
     fixture::writeFile(other / "S.WLD", c.asRead);
     ::chmod((other / "S.WLD").c_str(), 0600);
     ASSERT_EQ(c.run(files, other / "S.WLD", other / "S.WBK").outcome, SaveOutcome::Saved);
     EXPECT_EQ(modeOf(other / "S.WBK"), 0600u);
     fs::remove(other / "S.WLD");
-    ASSERT_EQ(c.run(files, other / "S.WLD", other / "S.WBK").outcome, SaveOutcome::Saved);
+    fs::remove(other / "S.WBK");
+    report = c.run(files, other / "S.WLD", other / "S.WBK");
+    ASSERT_EQ(report.outcome, SaveOutcome::Saved) << report.reason;
+    EXPECT_FALSE(report.vanished) << "never read";
     EXPECT_EQ(fixture::readFile(other / "S.WLD"), c.saveData);
+    fixture::writeFile(other / "S.WLD", c.asRead);
+    ::chmod((other / "S.WLD").c_str(), 0604);
+    std::uint8_t into[6624];
+    ASSERT_EQ(files.readFile((other / "S.WLD").string(), into, sizeof into), 6624u);
+    fs::remove(other / "S.WLD");
+    fs::remove(other / "S.WBK");
+    report = c.run(files, other / "S.WLD", other / "S.WBK");
+    ASSERT_EQ(report.outcome, SaveOutcome::Saved) << report.reason;
+    EXPECT_TRUE(report.vanished);
+    EXPECT_EQ(fixture::readFile(other / "S.WLD"), c.saveData);
+    EXPECT_EQ(modeOf(other / "S.WLD"), 0604u);
+    EXPECT_EQ(modeOf(other / "S.WBK"), 0604u);
+}
+
+TEST(PosixFileAccess, ALinkWhereTheBackupGoesIsReplacedNeverWrittenThrough) {
+    struct Case {
+        const char* label;
+        const char* to;  // where the link at b.wbk points
+    } const cases[] = {
+        {"the user's own link to a file", "elsewhere/v"},
+        {"a link to nothing yet", "elsewhere/none"},
+        {"a link into a missing folder", "nowhere/b.wbk"},
+        {"a link to a device", "/dev/null"},
+        {"a link to the save file", "s.wld"},
+    };
+    SaveCase c;
+    const auto victimBytes = bytes(10, 7);
+    for (const Case& k : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        fs::create_directory(dir / "elsewhere");
+        fixture::writeFile(dir / "elsewhere/v", victimBytes);
+        fs::create_symlink(k.to, dir / "b.wbk");
+        PosixFileAccess files;
+        SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+        EXPECT_EQ(report.outcome, SaveOutcome::Saved) << k.label << ": " << report.reason;
+        EXPECT_FALSE(fs::is_symlink(dir / "b.wbk")) << k.label;
+        EXPECT_EQ(fixture::readFile(dir / "b.wbk"), c.backupData) << k.label;
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"), c.saveData) << k.label;
+        EXPECT_EQ(fixture::readFile(dir / "elsewhere/v"), victimBytes) << k.label;
+        EXPECT_FALSE(fs::exists(dir / "elsewhere/none")) << k.label;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.wbk", "elsewhere", "s.wld"}))
+            << k.label;
+    }
 }
 
 TEST(PosixFileAccess, EveryFailingStepLeavesWhatTheReportSaysAndNoTemporary) {
@@ -193,10 +244,6 @@ TEST(PosixFileAccess, RefusalsComeBeforeAnythingIsWritten) {
         {"folder at the backup path", [](const TempDir& d) { fs::create_directory(d / "b.wbk"); }},
         {"FIFO at the backup path",
          [](const TempDir& d) { ::mkfifo((d / "b.wbk").c_str(), 0600); }},
-        {"device behind a link",
-         [](const TempDir& d) { fs::create_symlink("/dev/null", d / "b.wbk"); }},
-        {"backup in a missing folder",
-         [](const TempDir& d) { fs::create_symlink("nowhere/b.wbk", d / "b.wbk"); }},
     };
     SaveCase c;
     for (const Case& k : cases) {
@@ -211,6 +258,15 @@ TEST(PosixFileAccess, RefusalsComeBeforeAnythingIsWritten) {
         EXPECT_EQ(report.save, FileState::AsBefore) << k.label;
         EXPECT_EQ(fixture::readFile(dir / "s.wld"), c.asRead) << k.label;
         EXPECT_EQ(dir.entries(), before) << k.label;
+    }
+    // The backup in a folder that is not there.
+    {
+        TempDir dir;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        fs::create_symlink("nowhere", dir / "sub");
+        PosixFileAccess files;
+        EXPECT_EQ(c.run(files, dir / "s.wld", dir / "sub/b.wbk").outcome, SaveOutcome::NotSaved);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"s.wld", "sub"}));
     }
     // The save file itself changed into something else.
     TempDir dir;

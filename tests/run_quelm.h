@@ -115,11 +115,13 @@ inline std::string dumpWindowText(const std::string& dump) {
 // The unprivileged user that tests run the editor as.
 inline constexpr uid_t kNobody = 65534;
 
-// For `inChild`: the run becomes `uid` (group the same number, no others).
+// For `inChild`: the run becomes `uid` (group the same number), a member of
+// `groups` besides and of no other, as setpriv --reuid --regid --groups.
 // Permission bits stop a write only for a user who is not root.
-inline bool becomeUser(uid_t uid) {
-    if (::geteuid() != 0) return ::geteuid() == uid;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
+inline bool becomeUser(uid_t uid, const std::vector<gid_t>& groups = {}) {
+    if (::geteuid() != 0) return ::geteuid() == uid && groups.empty();
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(uid) == 0 &&
+           ::setuid(uid) == 0;
 }
 
 // A copy of the built editor in a fresh folder that every user may enter,

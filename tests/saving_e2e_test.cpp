@@ -1,6 +1,6 @@
 // The built binary saving on real files when the disk, the kernel or other
-// programs stand in the way: links another user planted in a shared sticky
-// folder, signals during the save, kill -9 at any moment, a folder sync that
+// programs stand in the way: links and files another user planted in a
+// shared sticky folder, signals during the save, kill -9 at any moment, a folder sync that
 // fails, permission bits, files that are not regular, and a save file that
 // someone else wrote while the editor was open.
 #include <fcntl.h>
@@ -206,14 +206,14 @@ TEST(Saving, LinksAndFilesAnotherUserPlantedInAStickyFolderAreNotWritten) {
         uid_t planter;  // who owns SAVEGAME.WBK
         bool link;      // SAVEGAME.WBK is a link to the victim; else a regular file
         bool dangling;  // the link points where no file is yet
-        bool saved;     // the kernel would open it for writing: the save goes ahead
+        bool saved;     // the link is the user's own: it is replaced, never followed
     } const cases[] = {
         {"another user's link, editor as root", 0, kOther, true, false, false},
         {"another user's dangling link, editor as root", 0, kOther, true, true, false},
         {"another user's regular file, editor as root", 0, kOther, false, false, false},
         {"another user's link, editor as nobody", fixture::kNobody, kOther, true, false, false},
-        {"one's own link is followed", 0, 0, true, false, true},
-        {"one's own dangling link makes its file", fixture::kNobody, fixture::kNobody, true, true,
+        {"one's own link is replaced", 0, 0, true, false, true},
+        {"one's own dangling link is replaced", fixture::kNobody, fixture::kNobody, true, true,
          true},
     };
     fixture::ReachableBinary binary;
@@ -250,9 +250,13 @@ TEST(Saving, LinksAndFilesAnotherUserPlantedInAStickyFolderAreNotWritten) {
         if (status == fixture::kChildSetupFailed) GTEST_SKIP() << "cannot run as another user";
         if (c.saved) {
             EXPECT_EQ(status, 0) << c.label << "\n" << editor.screen();
-            EXPECT_EQ(fixture::readFile(victim), kAsRead) << c.label;
+            EXPECT_EQ(fs::exists(victim), !c.dangling) << c.label;
+            if (!c.dangling) {
+                EXPECT_EQ(fixture::readFile(victim), victimBytes) << c.label;
+            }
             EXPECT_EQ(fixture::readFile(save), kSaved) << c.label;
-            EXPECT_TRUE(fs::is_symlink(backup)) << c.label;
+            EXPECT_FALSE(fs::is_symlink(backup)) << c.label;
+            EXPECT_EQ(fixture::readFile(backup), kAsRead) << c.label;
             continue;
         }
         EXPECT_EQ(status, 1) << c.label << "\n" << editor.screen();

@@ -315,6 +315,91 @@ TEST(SavingRace, AnotherUsersRacingLinkNeverTakesTheBackup) {
     }
 }
 
+// A program of the system, run in `folder`: its exit status.
+int runTool(const fs::path& folder, const char* program, const std::vector<std::string>& args) {
+    return fixture::runQuelmWith(folder.string(), args, "", {}, program).status;
+}
+
+TEST(SavingRace, AGroupMembersLinkInASharedFolderIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the editor as members of a group";
+    constexpr gid_t kGroup = 65530;
+    constexpr uid_t kVictim = 65532, kAttacker = 65533;
+    enum class Folder { Group, Acl };  // 2775 root:group, or 0755 with an entry for the attacker
+    struct Case {
+        const char* label;
+        Folder folder;
+        const char* linked;  // the name in the shared folder that is a link
+        uid_t linkOwner;
+        uid_t saver;
+        bool saved;
+    } const cases[] = {
+        {"the attacker's link at the backup is replaced", Folder::Group, "SAVEGAME.WBK", kAttacker,
+         kVictim, true},
+        {"the attacker's link at the save file is refused", Folder::Group, "SAVEGAME.WLD",
+         kAttacker, kVictim, false},
+        {"root is held to the same rule", Folder::Group, "SAVEGAME.WLD", kAttacker, 0, false},
+        {"a folder whose list lets the attacker write it", Folder::Acl, "SAVEGAME.WLD", kAttacker,
+         kVictim, false},
+        {"the folder owner's link is followed", Folder::Group, "SAVEGAME.WLD", 0, kVictim, true},
+        {"the saver's own link is followed", Folder::Group, "SAVEGAME.WLD", kVictim, kVictim, true},
+    };
+    fixture::ReachableBinary binary;
+    for (const Case& c : cases) {
+        TempDir shared, home;
+        ::chmod(home.path().c_str(), 0700);
+        ASSERT_EQ(::chown(home.path().c_str(), c.saver, c.saver), 0);
+        if (c.folder == Folder::Group) {
+            ASSERT_EQ(::chown(shared.path().c_str(), 0, kGroup), 0);
+            ASSERT_EQ(::chmod(shared.path().c_str(), 02775), 0);
+        } else {
+            ::chmod(shared.path().c_str(), 0755);
+            if (runTool(shared.path(), "/usr/bin/setfacl",
+                        {"-m", "user:" + std::to_string(kAttacker) + ":rwx", "."}) != 0)
+                GTEST_SKIP() << "setfacl: this file system takes no access control lists";
+        }
+        // What the link leads to: the saver's own file, in a folder of theirs.
+        const fs::path profile = home / ".profile";
+        const Bytes profileBytes(50, 'p');
+        const bool saveLinked = std::string(c.linked) == "SAVEGAME.WLD";
+        plant(profile, saveLinked ? kAsRead : profileBytes, c.saver, c.saver, 0644);
+        if (!saveLinked) plant(shared / "SAVEGAME.WLD", kAsRead, c.saver, kGroup, 0664);
+        fs::create_symlink(profile, shared / c.linked);
+        ASSERT_EQ(::lchown((shared / c.linked).c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const std::vector<gid_t> groups{kGroup};
+        auto run = fixture::runQuelmWith(
+            shared.path(), {}, "\x1b", [&] { return fixture::becomeUser(c.saver, groups); },
+            binary.path());
+        if (run.status == fixture::kChildSetupFailed) GTEST_SKIP() << "cannot run as another user";
+        const struct stat st = statOf(profile);
+        EXPECT_EQ(st.st_uid, c.saver) << c.label;
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << c.label;
+        if (!saveLinked) {
+            EXPECT_EQ(run.status, 0) << c.label << "\n" << run.errors;
+            EXPECT_EQ(fixture::readFile(profile), profileBytes) << c.label << ": written through";
+            EXPECT_FALSE(fs::is_symlink(shared / "SAVEGAME.WBK")) << c.label;
+            EXPECT_EQ(fixture::readFile(shared / "SAVEGAME.WBK"), kAsRead) << c.label;
+            EXPECT_EQ(fixture::readFile(shared / "SAVEGAME.WLD"), kSaved) << c.label;
+        } else if (c.saved) {
+            EXPECT_EQ(run.status, 0) << c.label << "\n" << run.errors;
+            EXPECT_EQ(fixture::readFile(profile), kSaved) << c.label;
+        } else {
+            EXPECT_EQ(run.status, 1) << c.label;
+            EXPECT_NE(fixture::dumpWindowText(run.output).find("Unable to save changes"),
+                      std::string::npos)
+                << c.label << "\n"
+                << run.output;
+            EXPECT_NE(run.errors.find("SAVEGAME.WLD: a link that another user made in a shared "
+                                      "folder"),
+                      std::string::npos)
+                << c.label << "\n"
+                << run.errors;
+            EXPECT_EQ(fixture::readFile(profile), kAsRead) << c.label;
+            EXPECT_EQ(shared.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.label;
+        }
+    }
+}
+
 TEST(SavingRace, TheBackupIsOwnedLikeTheSaveFileOrTheSaveIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users and groups";
     constexpr gid_t kGroup1 = 65531, kGroup2 = 65532;
@@ -472,18 +557,18 @@ TEST(SavingRace, ANameTooLongForATemporaryNameBesideItIsSaved) {
     }
 }
 
-TEST(SavingRace, ABackupThatIsTheSaveFileThroughALinkIsRefused) {
+TEST(SavingRace, ABackupThatIsTheSaveFileUnderAnotherNameNeverTakesTheEdits) {
     struct Case {
         const char* label;
         std::function<void(const TempDir&)> make;
         bool saved;
     } const cases[] = {
-        {"backup a link to the save file",
+        {"backup a link to the save file: the link is replaced",
          [](const TempDir& d) {
              fixture::writeFile(d / "SAVEGAME.WLD", kAsRead);
              fs::create_symlink("SAVEGAME.WLD", d / "SAVEGAME.WBK");
          },
-         false},
+         true},
         {"save file a link to the backup",
          [](const TempDir& d) {
              fixture::writeFile(d / "SAVEGAME.WBK", kAsRead);
@@ -505,6 +590,7 @@ TEST(SavingRace, ABackupThatIsTheSaveFileThroughALinkIsRefused) {
         if (c.saved) {
             EXPECT_EQ(run.status, 0) << c.label << "\n" << run.errors;
             EXPECT_EQ(save, kSaved) << c.label;
+            EXPECT_FALSE(fs::is_symlink(dir / "SAVEGAME.WBK")) << c.label;
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead) << c.label;
             continue;
         }
