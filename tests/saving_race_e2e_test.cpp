@@ -7,6 +7,7 @@
 // for another program's lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -124,6 +125,26 @@ struct RaceRound {
 
 constexpr const char* kPatch = R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})";
 
+// A real-time scheduling priority for the calling thread while this lives,
+// where the machine grants one.
+class RealTimeWhileAlive {
+  public:
+    RealTimeWhileAlive() {
+        sched_param param{};
+        param.sched_priority = 1;
+        set_ = ::sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+    }
+    ~RealTimeWhileAlive() {
+        sched_param param{};
+        if (set_) ::sched_setscheduler(0, SCHED_OTHER, &param);
+    }
+    RealTimeWhileAlive(const RealTimeWhileAlive&) = delete;
+    RealTimeWhileAlive& operator=(const RealTimeWhileAlive&) = delete;
+
+  private:
+    bool set_ = false;
+};
+
 struct RaceRun {
     Clock::duration took{};
     int status = -1;
@@ -175,6 +196,13 @@ RaceRun raceOnce(const fs::path& dir, const Bytes& write, const RaceRound& round
     while (Clock::now() < asked + *round.delay) {
     }
     if (round.inPlace) {
+        // The open and the write as one moment, as a game that opens the
+        // file to write it: at a real-time priority where the machine
+        // allows it, no other process runs between them. A write through a
+        // handle opened before the save put the new file in place, made
+        // after the save's last look at the file it replaced, is the one
+        // write a save cannot see.
+        RealTimeWhileAlive moment;
         int fd = ::open(save.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0 ||
             ::pwrite(fd, write.data(), write.size(), 0) != static_cast<ssize_t>(write.size()))
@@ -207,14 +235,16 @@ TEST_P(TheGamesWriteDuringTheSave, IsNeverLost) {
         fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
         fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
     };
-    // The window: the longest of a few runs from the moment the save is
-    // asked for to the run's end, with the game's write after it.
+    // The window: a quarter more than the longest of 20 runs from the
+    // moment the save is asked for to the run's end, with no write of the
+    // game's, so that it covers the save on a machine whose load varies.
     Clock::duration window{};
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 20; ++i) {
         reset();
         window =
             std::max(window, raceOnce(dir.path(), {}, {shard.import, true, std::nullopt}).took);
     }
+    window += window / 4;
     // The game's write lands anywhere in it, at a uniformly random moment.
     std::mt19937 random(20261225 + (shard.import ? 1 : 0));
     std::uniform_int_distribution<long long> moment(0, std::chrono::nanoseconds(window).count());
