@@ -276,6 +276,8 @@
     },
     nextRun: () => new Promise((wake) => { runWaiter = wake; }),
     show,
+    // After the next frame is painted: the frame, then a task after it.
+    paint: () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))),
     // A promise always, a key already queued too: the program waits on it.
     nextKey() {
       ++codesTaken;

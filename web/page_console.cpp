@@ -12,6 +12,7 @@ void PageConsole::doFirstShownWork() {
     if (!firstShown_) return;
     std::function<void()> work = std::move(firstShown_);
     firstShown_ = nullptr;
+    quelm_host_paint();
     work();
 }
 

@@ -17,6 +17,9 @@ int quelm_host_next_run(char* words, int capacity);
 // The 4000 bytes of the screen (character, attribute) and the cursor
 // (0-based row and column), whenever the editor waits for a key.
 void quelm_host_show(const std::uint8_t* cells, int cursorRow, int cursorColumn);
+// Waits until the page has painted what it was shown: before work that
+// the user need not wait for.
+void quelm_host_paint(void);
 // Waits for the next key code (0-255); -1 when the keyboard has ended.
 int quelm_host_next_key(void);
 // Waits for the folder's name for `name` as the folder holds it: the name

@@ -70,10 +70,10 @@ const bytesRead = (pid) => Number(/rchar: (\d+)/.exec(fs.readFileSync(`/proc/${p
 
 // Runs screen_trace in a folder of its own on `files` with the session's
 // codes; `change` replaces the save file before the codes from `change.at`.
-async function nativeRun(files, codes, change) {
+async function nativeRun(files, codes, change, name = 'SAVEGAME.WLD') {
   const folder = fs.mkdtempSync(path.join(scratch, 'native-'));
   for (const [name, data] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), data);
-  const trace = childProcess.spawn(path.join(nativeBuild, 'screen_trace'), ['--', 'SAVEGAME.WLD'],
+  const trace = childProcess.spawn(path.join(nativeBuild, 'screen_trace'), ['--', name],
     { cwd: folder, stdio: ['pipe', 'pipe', 'inherit'] });
   let out = '';
   trace.stdout.setEncoding('utf8');
@@ -237,6 +237,16 @@ const kTour = [
   ['Alt', 'KeyX', [0, 0x2d]], kEnter, kEsc, kF10, ch('n'), kEsc,
 ];
 
+// The origin-private folder emptied, then holding `files`: it outlives a
+// page, as a real folder does.
+async function opfsFolder(page, files) {
+  await page.evaluate(async () => {
+    const dir = await navigator.storage.getDirectory();
+    for await (const name of dir.keys()) await dir.removeEntry(name);
+  });
+  for (const [name, data] of Object.entries(files)) await opfsWrite(page, name, data);
+}
+
 function opfsWrite(page, name, bytes) {
   return page.evaluate(async (name, data) => {
     const dir = await navigator.storage.getDirectory();
@@ -276,7 +286,7 @@ async function main() {
     await check('folder: every screen and key class, saved through the API', async () => {
       const trace = await nativeRun({ 'SAVEGAME.WLD': demo }, codesOf(kTour));
       const page = await openPage(browser, served);
-      await opfsWrite(page, 'SAVEGAME.WLD', demo);
+      await opfsFolder(page, { 'SAVEGAME.WLD': demo });
       await openOpfsFolder(page);
       await playSession(page, trace, kTour, {
         before: {
@@ -311,7 +321,7 @@ async function main() {
       const keys = [ch('0'), ch('+'), kEsc, kEsc, ch('y')];
       const trace = await nativeRun({ 'SAVEGAME.WLD': demo }, codesOf(keys), { at: 3, data: changed });
       const page = await openPage(browser, served);
-      await opfsWrite(page, 'SAVEGAME.WLD', demo);
+      await opfsFolder(page, { 'SAVEGAME.WLD': demo });
       await openOpfsFolder(page);
       await playSession(page, trace, keys,
         { before: { index: 3, act: () => opfsWrite(page, 'SAVEGAME.WLD', changed) } });
@@ -319,6 +329,28 @@ async function main() {
       assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
         'quelm: saved SAVEGAME.WLD with the changes made on disk to game 3 merged in; the file ' +
         'as changed on disk is in SAVEGAME.WBK');
+      assert.deepStrictEqual(page.trouble, []);
+      await page.close();
+    });
+
+    await check('folder: no SAVEGAME.WLD, another .WLD chosen in it', async () => {
+      const page = await openPage(browser, served);
+      await opfsFolder(page, { 'game1.wld': demo, 'OTHER.WLD': demo, 'notes.txt': Buffer.from('x') });
+      await openOpfsFolder(page);
+      assert.match(await page.$eval('#status', (e) => e.textContent), /no SAVEGAME\.WLD/);
+      assert.deepStrictEqual(await page.$$eval('#save-files option', (o) => o.map((e) => e.value)),
+        ['OTHER.WLD', 'game1.wld'], 'the .WLD files of the folder');
+      await page.select('#save-files', 'game1.wld');
+      await page.click('#open-chosen');
+      const keys = [ch('0'), ch('+'), kEsc, kEsc];
+      const trace = await nativeRun({ 'game1.wld': demo }, codesOf(keys), null, 'game1.wld');
+      await playSession(page, trace, keys);
+      const files = await opfsFiles(page);
+      expectFiles({ 'game1.wld': files['game1.wld'], 'game1.wbk': files['game1.wbk'] },
+        trace.files, 'the folder');
+      assert.ok(files['OTHER.WLD'].equals(demo), 'the other file untouched');
+      assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
+        'quelm: saved game1.wld; the file as it was read is in game1.wbk');
       assert.deepStrictEqual(page.trouble, []);
       await page.close();
     });

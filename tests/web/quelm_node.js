@@ -56,6 +56,7 @@ const host = {
     return runs++ === 0 ? ['quelm', ...words] : null;
   },
   show() {},
+  paint: () => new Promise((done) => setImmediate(done)),
   async nextKey() {
     if (!changeDone) {
       fs.copyFileSync(process.env.QUELM_NODE_CHANGE, process.env.QUELM_NODE_CHANGED);
