@@ -20,6 +20,17 @@ std::string gameList(const std::vector<int>& games) {
     return text;
 }
 
+// For a run that ends without saving: a save that was refused may have
+// put the backup in place before it failed.
+std::string whatWasWritten(const RunState& state) {
+    if (!state.refused || state.refused->backup == FileState::AsBefore) return "no file written";
+    const std::string save = escapeText(state.saveFile), backup = escapeText(state.backupFile);
+    if (save == backup)
+        return "only " + save + " was written again as it was, by the save that failed";
+    return "only " + backup + " was written, by the save that failed: it holds " + save +
+           " as it was";
+}
+
 }  // namespace
 
 std::string closingLine(const RunState& state, int signalNumber) {
@@ -37,12 +48,12 @@ std::string closingLine(const RunState& state, int signalNumber) {
         return line + "; " + kept + " is in " + backup;
     }
     const bool changed = state.fieldsChanged != 0 || state.seriesChanged != 0;
+    const std::string written = whatWasWritten(state);
     if (signalNumber != 0)
         return "quelm: ended by " + signalName(signalNumber) +
-               (changed ? "; changes discarded, no file written"
-                        : "; nothing changed, no file written");
-    return changed ? "quelm: changes discarded (F10); no file written"
-                   : "quelm: nothing changed; no file written";
+               (changed ? "; changes discarded, " + written : "; nothing changed, " + written);
+    return changed ? "quelm: changes discarded (F10); " + written
+                   : "quelm: nothing changed; " + written;
 }
 
 std::string refusedWordHint(const std::string& word) {

@@ -31,9 +31,16 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
         for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, result))
             state.afterRunNotes.push_back(std::move(note));
     };
-    auto refuse = [&](const SaveResult& result) {
-        noteFileStates(result);
-        fatalError(con, "Unable to save changes");
+    // A refused save keeps the edits: the reason on the question row, then
+    // the summary again, from which ESC tries again and F10 leaves. Only a
+    // save file that holds the edits already (its folder could not be
+    // synced) ends the run, as a failed save did.
+    auto refuse = [&](const NotSaved& failed) {
+        noteFileStates(failed);
+        if (failed.save != FileState::AsBefore) fatalError(con, "Unable to save changes");
+        state.refused = failed;
+        showSaveRefused(state, con, failed.reason);
+        return false;
     };
     for (;;) {
         SaveResult result =
@@ -50,14 +57,15 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
         // any key.
         if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result))
             throw FatalExit::bySignal(ended->signal);
-        if (std::holds_alternative<NotSaved>(result)) refuse(result);
+        if (const NotSaved* failed = std::get_if<NotSaved>(&result)) return refuse(*failed);
 
         // Changed on disk: a file too long to back up is refused before any
         // question. One of its proper length is merged game by game; any
         // other is replaced whole, so only a yes writes over it.
         std::vector<std::uint8_t>& found = std::get<ChangedOnDisk>(result).found;
-        std::string tooLong = tooLongToSave(state.saveFile, found.size());
-        if (!tooLong.empty()) refuse(NotSaved{.reason = std::move(tooLong)});
+        if (std::optional<NotSaved> tooLong =
+                tooLongToSave(files, state.saveFile, state.backupFile, found.size()))
+            return refuse(*tooLong);
         over = OverChangedFile{};
         if (found.size() == kImageSize) {
             GameMerge merge =

@@ -95,6 +95,12 @@ class FileAccess {
                                                          std::size_t capacity) = 0;
     // Why the last readFile or readDocument that gave nothing failed.
     virtual ReadFailure lastReadFailure() const { return {}; }
+    // Whether nothing has the name `path` (as the disk holds it): a file
+    // known not to be there, which a note after a save may not call kept.
+    virtual bool missing(const std::string& path) {
+        (void)path;
+        return false;
+    }
     // Makes the save described by `request`. Every check that can refuse is
     // made for both files before the first byte of either is written.
     virtual SaveReport saveFiles(const SaveRequest& request) = 0;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "files/file_reads.h"
-#include "files/name_lookup.h"
 #include "files/path_walk.h"
 #include "files/replacement.h"
 #include "files/save_lock.h"
@@ -158,6 +157,11 @@ unsigned otherNamesOf(int fd, const Target& backup) {
 
 }  // namespace
 
+bool PosixFileAccess::missing(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     SignalHold hold;
     SaveReport report;
@@ -168,11 +172,8 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
             report.vanished = false;
         }
         // Said after the run, so looked at as the run ends.
-        if (outcome == SaveOutcome::NotSaved && report.backup == FileState::AsBefore) {
-            struct stat st;
-            report.backupMissing =
-                ::lstat(resolveDosPath(request.backupPath).c_str(), &st) != 0 && errno == ENOENT;
-        }
+        if (outcome == SaveOutcome::NotSaved && report.backup == FileState::AsBefore)
+            report.backupMissing = missing(request.backupPath);
         report.heldSignal = hold.release();
         return report;
     };

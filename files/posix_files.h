@@ -55,6 +55,7 @@ class PosixFileAccess : public FileAccess {
                                             std::size_t capacity) override;
     std::optional<std::size_t> readStandardInput(std::uint8_t* into, std::size_t capacity) override;
     ReadFailure lastReadFailure() const override { return lastReadFailure_; }
+    bool missing(const std::string& path) override;
     SaveReport saveFiles(const SaveRequest& request) override;
     std::string locate(const std::string& name, NameRule rule) override;
 

@@ -325,11 +325,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a file changed on disk is left as it is unless the user says yes");
     if (files.refused > 0) {
         require(files.writes.empty(), "a refused save writes neither file");
-        require(status == 1, "a refused write is a fatal end");
-        require(fixture::windowText(con.screen()).find("FATAL ERROR:  Unable to save changes") !=
-                    std::string::npos,
-                "a refused write is reported");
         require(files.files == before, "a refused save leaves every file as it was");
+        require(state.refused.has_value(), "a refused save is kept for the closing line");
+        // The edits are kept: the run ends only as the user leaves, by F10,
+        // or as the keys run out.
+        require(status == 0 ||
+                    fixture::windowText(con.screen()).find("FATAL ERROR:  Keyboard input ended") !=
+                        std::string::npos,
+                "a refused save ends the run only as the keys run out");
+        require(fixture::windowText(con.screen()).find("FATAL ERROR:  Unable to save changes") ==
+                    std::string::npos,
+                "a refused save is no fatal end");
     }
     if (status == 0) {
         const ScreenBuffer& s = con.screen();

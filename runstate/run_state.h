@@ -35,6 +35,10 @@ struct RunState {
     // The save on ESC, once it wrote the backup and the save file: what the
     // closing line tells of it.
     std::optional<Saved> saved;
+    // The last save on ESC that was refused, its edits kept: what it left
+    // in the files, which the closing line of a run that then ends without
+    // saving tells of.
+    std::optional<NotSaved> refused;
     // Lines for standard error, printed by the program entry after the final
     // screen: hints after a refused word, what happened to the files.
     std::vector<std::string> afterRunNotes;

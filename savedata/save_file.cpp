@@ -38,6 +38,8 @@ SaveResult resultOf(SaveReport report, std::size_t backupLength,
         case SaveOutcome::Saved:
             return Saved{.backupLength = backupLength,
                          .over = std::move(over),
+                         .otherNames = report.otherNames,
+                         .vanished = report.vanished,
                          .heldSignal = report.heldSignal};
         case SaveOutcome::ChangedOnDisk:
             // Nothing was written: a signal that came meanwhile ends the run
@@ -61,8 +63,8 @@ SaveResult resultOf(SaveReport report, std::size_t backupLength,
 SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
                           const std::string& backupPath, std::span<const std::uint8_t> onDisk,
                           const SaveImage& work, std::optional<OverChangedFile> over) {
-    std::string refused = tooLongToSave(savePath, onDisk.size());
-    if (!refused.empty()) return NotSaved{.reason = std::move(refused)};
+    if (std::optional<NotSaved> refused = tooLongToSave(files, savePath, backupPath, onDisk.size()))
+        return *refused;
     SaveRequest request;
     request.savePath = savePath;
     request.backupPath = backupPath;
@@ -75,8 +77,11 @@ SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
     return resultOf(files.saveFiles(request), onDisk.size(), std::move(over));
 }
 
-std::string tooLongToSave(const std::string& savePath, std::size_t length) {
-    if (length <= kLongestSaveFile) return {};
-    return savePath + ": longer than 1 MiB (" + std::to_string(kLongestSaveFile) +
-           " bytes), more than the backup keeps";
+std::optional<NotSaved> tooLongToSave(FileAccess& files, const std::string& savePath,
+                                      const std::string& backupPath, std::size_t length) {
+    if (length <= kLongestSaveFile) return std::nullopt;
+    return NotSaved{.reason = savePath + ": longer than 1 MiB (" +
+                              std::to_string(kLongestSaveFile) +
+                              " bytes), more than the backup keeps",
+                    .backupMissing = files.missing(backupPath)};
 }

@@ -41,6 +41,8 @@ SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
                           const SaveImage& work,
                           std::optional<OverChangedFile> over = std::nullopt);
 
-// The reason a save file of `length` bytes is not saved, or the empty text
-// when it may be.
-std::string tooLongToSave(const std::string& savePath, std::size_t length);
+// The refusal of a save whose save file has `length` bytes, when that is
+// longer than kLongestSaveFile: nothing written, and whether there is a
+// backup at all. Nothing when it may be saved.
+std::optional<NotSaved> tooLongToSave(FileAccess& files, const std::string& savePath,
+                                      const std::string& backupPath, std::size_t length);

@@ -8,15 +8,27 @@ namespace {
 const char* const kNotDurable = ", but a crash may still undo that: its folder could not be synced";
 
 // The backup received the file as found, whatever its length; the save file
-// has 6624 bytes now.
+// has 6624 bytes now. A save file is replaced by a new one: names of the
+// old one other than its own keep it.
 std::vector<std::string> savedNotes(const std::string& save, const std::string& backup,
                                     const Saved& saved) {
-    if (saved.backupLength == kImageSize) return {};
-    const std::string was = "quelm: " + save + " was " + std::to_string(saved.backupLength) +
-                            " bytes long, not " + std::to_string(kImageSize) +
-                            ": it is saved with " + std::to_string(kImageSize) + " bytes";
-    if (save == backup) return {was + "; as its own backup, it does not keep the original"};
-    return {was + ", and " + backup + " keeps the original byte for byte"};
+    std::vector<std::string> notes;
+    if (saved.backupLength != kImageSize) {
+        const std::string was = "quelm: " + save + " was " + std::to_string(saved.backupLength) +
+                                " bytes long, not " + std::to_string(kImageSize) +
+                                ": it is saved with " + std::to_string(kImageSize) + " bytes";
+        notes.push_back(save == backup
+                            ? was + "; as its own backup, it does not keep the original"
+                            : was + ", and " + backup + " keeps the original byte for byte");
+    }
+    if (saved.otherNames > 0)
+        notes.push_back("quelm: " + save + " has " + std::to_string(saved.otherNames) +
+                        " other name(s) (hard links); they still hold the file as it was");
+    if (saved.vanished)
+        notes.push_back(
+            "quelm: " + save +
+            " had vanished since it was read; it was written anew with the mode it had");
+    return notes;
 }
 
 std::vector<std::string> notSavedNotes(const std::string& save, const std::string& backup,

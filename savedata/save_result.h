@@ -28,6 +28,12 @@ struct Saved {
     // How the edits went in over a file changed on disk; absent when the
     // backup holds the file as read.
     std::optional<OverChangedFile> over = std::nullopt;
+    // How many other names (hard links) the save file had besides the
+    // backup's: they still hold the file as it was.
+    unsigned otherNames = 0;
+    // The save file had vanished since it was read: it was made anew, with
+    // the mode it had.
+    bool vanished = false;
     // A signal that ends a run (endingSignals()), when one came during the
     // save: it was held until both files were in place, and still has to
     // end the run. 0 when none came.
@@ -63,7 +69,9 @@ using SaveResult = std::variant<Saved, ChangedOnDisk, NotSaved, EndedBySignal>;
 // not saved, what each file holds, so that nobody makes the edits a second
 // time or trusts a backup that is not there. After one saved from a file of
 // another length than 6624, that the save file now has 6624 bytes and which
-// file keeps the original. None otherwise. The names and the reason are
+// file keeps the original; from a file with other names, that those still
+// hold it as it was; over a file that had vanished, that it was made anew.
+// None otherwise. The names and the reason are
 // escaped as escapeText shows outside text.
 std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
                                         const SaveResult& result);

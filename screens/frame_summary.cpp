@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console_io.h"
+#include "platform/escape_text.h"
 #include "platform/key_codes.h"
 #include "platform/pc_colours.h"
 #include "savedata/game_tables.h"
@@ -104,6 +105,26 @@ bool confirmMerge(Console& con) {
     return askOnQuestionLine(con, "File changed since read, merge?", kOverwriteQuestion);
 }
 
+void showSaveRefused(const RunState& state, Console& con, const std::string& reason) {
+    // From the question's column to the window's right edge.
+    constexpr std::size_t kRoom = 76 - 25 + 1;
+    std::string why = reason;
+    auto drop = [&why](const std::string& path, std::size_t keep) {
+        if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, keep);
+    };
+    drop(state.saveFile, state.saveFile.size() + 2);
+    const std::size_t slash = state.backupFile.rfind('/');
+    if (slash != std::string::npos) drop(state.backupFile, slash + 1);
+    std::string line = "Unable to save changes";
+    if (!why.empty()) line += ": " + escapeText(why);
+    if (line.size() > kRoom) line = line.substr(0, kRoom - 3) + "...";
+    con.gotoXY(25, 21);
+    con.textBackground(Colour::kBlue);
+    con.textColor(Colour::kLightGreen);
+    conPrintf(con, "%s", line.c_str());
+    if (conGetKey(con) == 0) conGetKey(con);
+}
+
 std::string framePathLabel(const std::string& savePath) {
     constexpr std::size_t kFits = 39, kTail = 36;
     if (savePath.size() <= kFits) return savePath;
@@ -187,6 +208,9 @@ SummaryExit runSummary(RunState& state, Console& con, const std::function<bool()
                 break;
             case SummaryAction::SaveAndLeave:
                 if (!save || save()) return SummaryExit::SaveAndLeave;
+                // Not saved: the summary as it was, whatever the save showed.
+                drawSummary(state, con);
+                drawSummaryLine(state, con, current, Colour::kMagenta);
                 break;
         }
     }

@@ -23,7 +23,8 @@ enum class SummaryExit {
 
 // The summary's key loop; returns when the user leaves. ESC calls `save`
 // (when given), which saves when something changed and returns whether the
-// run may end; false goes on with the same game highlighted.
+// run may end; false draws the summary again and goes on with the same game
+// highlighted.
 SummaryExit runSummary(RunState& state, Console& con, const std::function<bool()>& save = {});
 
 // Asked on ESC when the save file on disk is no longer what was read, in the
@@ -32,6 +33,12 @@ bool confirmOverwrite(Console& con);
 // Asked instead when no game changed both on disk and in the editor, in the
 // same place and colours: true for yes.
 bool confirmMerge(Console& con);
+// Said on ESC when the save was refused, in the place and colours of those
+// questions: "Unable to save changes", then as much of `reason` (what
+// refused it, "path: why") as the row has room for, the save file's own
+// name left out (the frame shows it) and the backup's folder; returns after
+// a key, which does nothing else (an extended key is taken whole).
+void showSaveRefused(const RunState& state, Console& con, const std::string& reason);
 // Clears the inner window and draws the whole summary, no line highlighted.
 void drawSummary(const RunState& state, Console& con);
 // Draws one game's summary line on the given background colour.

@@ -48,6 +48,38 @@ TEST(ClosingLine, SaysWhatBecameOfTheFiles) {
     }
 }
 
+TEST(ClosingLine, AfterARefusedSaveSaysWhatItWrote) {
+    struct Case {
+        const char* label;
+        FileState backup;  // what the refused save left the backup
+        std::string backupFile;
+        int signal;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"refused before any byte, F10", FileState::AsBefore, "SAVEGAME.WBK", 0,
+         "quelm: changes discarded (F10); no file written"},
+        {"the backup in place before the save file failed, F10", FileState::Replaced,
+         "SAVEGAME.WBK", 0,
+         "quelm: changes discarded (F10); only SAVEGAME.WBK was written, by the save that "
+         "failed: it holds SAVEGAME.WLD as it was"},
+        {"the same, then SIGTERM", FileState::NotDurable, "SAVEGAME.WBK", SIGTERM,
+         "quelm: ended by SIGTERM; changes discarded, only SAVEGAME.WBK was written, by the save "
+         "that failed: it holds SAVEGAME.WLD as it was"},
+        {"its own backup", FileState::Replaced, "SAVEGAME.WLD", 0,
+         "quelm: changes discarded (F10); only SAVEGAME.WLD was written again as it was, by the "
+         "save that failed"},
+    };
+    for (const Case& c : cases) {
+        RunState state;
+        state.saveFile = "SAVEGAME.WLD";
+        state.backupFile = c.backupFile;
+        state.fieldsChanged = 1;
+        state.refused = NotSaved{.reason = "SAVEGAME.WLD: refused", .backup = c.backup};
+        EXPECT_EQ(closingLine(state, c.signal), c.line) << c.label;
+    }
+}
+
 TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
     fixture::TempDir dir;
     std::filesystem::create_directory(dir / "Saves");

@@ -476,9 +476,11 @@ TEST(DamagedFile, FilesOfTheWrongLength) {
             slot.set(Slot::mission, 0);
         }
         if (!saved) {
-            EXPECT_NE(
-                fixture::windowText(con.screen()).find("FATAL ERROR:  Unable to save changes"),
-                std::string::npos)
+            EXPECT_NE(fixture::windowText(con.screen()).find("Unable to save changes"),
+                      std::string::npos)
+                << c.label;
+            EXPECT_NE(fixture::windowText(con.screen()).find("FATAL ERROR:  Keyboard input ended"),
+                      std::string::npos)
                 << c.label;
             EXPECT_EQ(state.afterRunNotes.at(0),
                       "quelm: the save failed: savegame.wld: longer than 1 MiB (1048576 bytes), "

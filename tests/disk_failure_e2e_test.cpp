@@ -1,8 +1,9 @@
 // The built binary against a disk that really refuses the save: a folder
 // the user may not write, read-only files, a folder standing where a file
-// must go, and a file-size limit that stops the write part-way. Each run
-// ends with "Unable to save changes" and status 1, leaves the save file
-// exactly as it was and no temporary file behind.
+// must go, and a file-size limit that stops the write part-way. Each save
+// is refused with "Unable to save changes", the edits kept, and the run,
+// whose keys then end, with status 1; the save file is left exactly as it
+// was and no temporary file behind.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -31,11 +32,7 @@ SaveImage trimmedOnLoad() {
 }
 
 void expectRefusedSave(const fixture::ProgramRun& run, const std::string& label) {
-    EXPECT_EQ(run.status, 1) << label << "\n" << run.output;
-    EXPECT_NE(fixture::dumpWindowText(run.output).find("FATAL ERROR:  Unable to save changes"),
-              std::string::npos)
-        << label << "\n"
-        << run.output;
+    EXPECT_TRUE(fixture::endedOnRefusedSave(run)) << label << "\n" << run.output;
 }
 
 TEST(DiskFailure, PermissionsAsAnOrdinaryUserRefuseBeforeAnythingIsWritten) {

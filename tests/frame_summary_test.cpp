@@ -238,4 +238,57 @@ TEST(RunSummary, F10WithChangesAsksInGreenAndNoStays) {
     }
 }
 
+TEST(ShowSaveRefused, SaysSoInTheQuestionsPlaceAndItsKeyDoesNothingElse) {
+    struct Case {
+        std::string reason;
+        std::string shown;  // from window column 25
+    } const cases[] = {
+        // The frame names the save file; the backup by its name alone.
+        {"/home/me/SAVE.WLD: locked by another program",
+         "Unable to save changes: locked by another program"},
+        {"/home/me/SAVE.WBK: Permission denied",
+         "Unable to save changes: SAVE.WBK: Permission denied"},
+        // Cut at the window's edge.
+        {"/home/me/SAVE.WBK: another user's file in a sticky folder",
+         "Unable to save changes: SAVE.WBK: another user's ..."},
+        // Bytes from outside shown escaped.
+        {"/elsewhere/X: \x1b[2J", "Unable to save changes: /elsewhere/X: \\033[2J"},
+        {"/home/me/SAVE.WLD: bad \x07 byte", "Unable to save changes: bad \\007 byte"},
+        {"", "Unable to save changes"},
+    };
+    for (const Case& c : cases) {
+        RunState state = sampleState();
+        state.saveFile = "/home/me/SAVE.WLD";
+        state.backupFile = "/home/me/SAVE.WBK";
+        // F10 clears it, whole, and is not taken as F10.
+        MemoryConsole con(kF10 + "x");
+        drawFrame(state, con);
+        drawSummary(state, con);
+        showSaveRefused(state, con, c.reason);
+        EXPECT_EQ(windowRow(con, 21), Row().at(25, c.shown).text) << c.reason;
+        EXPECT_LE(c.shown.size(), 52u);
+        for (int column = 25; column < 25 + static_cast<int>(c.shown.size()); ++column)
+            EXPECT_EQ(windowAttr(con, column, 21), 0x1A) << c.reason << " column " << column;
+        EXPECT_EQ(con.keysLeft(), 1u) << c.reason;
+    }
+}
+
+TEST(RunSummary, ASaveThatDidNotEndTheRunLeavesTheSummaryAsItWas) {
+    RunState state = sampleState();
+    state.saveFile = "SAVE.WLD";
+    MemoryConsole con(kDown + kDown + kEsc + "x" + kEsc);
+    drawFrame(state, con);
+    int saves = 0;
+    EXPECT_EQ(runSummary(state, con,
+                         [&] {
+                             if (++saves == 2) return true;
+                             showSaveRefused(state, con, "SAVE.WLD: refused");
+                             return false;
+                         }),
+              SummaryExit::SaveAndLeave);
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(windowRow(con, 21), Row().text) << "the summary is drawn again";
+    EXPECT_EQ(highlightedLine(con), 2);
+}
+
 }  // namespace

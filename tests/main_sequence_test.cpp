@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_io.h"
+#include "driver/after_run.h"
 #include "key_input.h"
 #include "memory_files.h"
 #include "platform/screen_console.h"
@@ -108,21 +109,65 @@ TEST(MainSequence, F10AfterNormalisationAsksAndYesWritesNothing) {
     EXPECT_TRUE(files.writes.empty());
 }
 
-TEST(MainSequence, FailedSaveIsFatalInsideTheFrame) {
+// A disk that refuses the first save, as a lock another program holds or a
+// full disk would, and takes the next.
+class RefusingOnce : public MemoryFiles {
+  public:
+    SaveReport saveFiles(const SaveRequest& request) override {
+        SaveReport report = MemoryFiles::saveFiles(request);
+        refuse.clear();
+        return report;
+    }
+};
+
+TEST(MainSequence, ARefusedSaveKeepsTheEditsForESCToTryAgainOrF10ToDiscard) {
     SaveImage image = fixture::emptyImage();
     GameSlot slot = occupy(image, 0, "series one", 0, 1, 0);
     slot.set(Slot::seriesCount, 1);
+    const std::vector<std::uint8_t> asRead = fixture::bytesOf(image);
     for (const char* failing : {"SAVEGAME.WBK", "SAVEGAME.WLD"}) {
-        MemoryFiles files;
-        files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
-        files.refuse = failing;
-        MemoryConsole con;
-        Outcome out = run(files, kEsc, {}, &con);
-        EXPECT_EQ(out.status, 1) << failing;
-        // The report is written at the cursor, after the highlighted line.
-        EXPECT_NE(out.screen.find("1FATAL ERROR:  Un"), std::string::npos) << out.screen;
-        EXPECT_EQ(files.files["SAVEGAME.WLD"], fixture::bytesOf(image)) << failing;
-        EXPECT_EQ(con.screen().windowLeft(), 3) << "a fatal error keeps the inner window";
+        struct Case {
+            const char* label;
+            std::string keys;
+            int status;
+            std::string closing;  // for a run that ends regularly
+        } const cases[] = {
+            {"the keys end at the message", kEsc, 1, ""},
+            {"ESC again", kEsc + "x" + kEsc, 0,
+             "quelm: saved SAVEGAME.WLD; the file as it was read is in SAVEGAME.WBK"},
+            // F10 takes the message away, and is no F10 itself.
+            {"F10", kEsc + kF10 + kF10 + "y", 0, "quelm: changes discarded (F10); no file written"},
+        };
+        for (const Case& c : cases) {
+            const std::string label = std::string(failing) + ", " + c.label;
+            RefusingOnce files;
+            files.files["SAVEGAME.WLD"] = asRead;
+            files.refuse = failing;
+            MemoryConsole con(c.keys);
+            RunState state;
+            const fixture::RunEnd end = fixture::runToEnd(state, con, files, {"quelm"});
+            EXPECT_EQ(end.status, c.status) << label;
+            ASSERT_TRUE(state.refused.has_value()) << label;
+            EXPECT_EQ(state.refused->reason, std::string(failing) + ": refused") << label;
+            if (c.status == 1) {
+                const std::string window = fixture::windowText(con.screen());
+                EXPECT_NE(window.find("Unable to save changes"), std::string::npos) << window;
+                EXPECT_NE(window.find("FATAL ERROR:  Keyboard input ended"), std::string::npos)
+                    << window;
+                EXPECT_EQ(con.screen().windowLeft(), 3) << "a fatal error keeps the inner window";
+                EXPECT_TRUE(files.writes.empty()) << label;
+                continue;
+            }
+            EXPECT_EQ(closingLine(state, 0), c.closing) << label;
+            EXPECT_EQ(files.saves, c.closing.starts_with("quelm: saved") ? 2 : 1) << label;
+            EXPECT_EQ(files.files["SAVEGAME.WLD"] != asRead, c.closing.starts_with("quelm: saved"))
+                << label;
+            // What each file held after the refusal is said after the run.
+            EXPECT_NE(std::find(state.afterRunNotes.begin(), state.afterRunNotes.end(),
+                                "quelm: the save failed: " + std::string(failing) + ": refused"),
+                      state.afterRunNotes.end())
+                << label;
+        }
     }
 }
 

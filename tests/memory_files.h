@@ -64,6 +64,7 @@ class MemoryFiles : public FileAccess {
             if (lower(held) == lower(name)) return held;
         return name;
     }
+    bool missing(const std::string& path) override { return files.count(path) == 0; }
     // The save file, when it no longer reads as it did at the load, comes
     // back as changed on disk; otherwise both files are written, backup first.
     SaveReport saveFiles(const SaveRequest& request) override {

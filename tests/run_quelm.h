@@ -112,6 +112,17 @@ inline std::string dumpWindowText(const std::string& dump) {
     return text;
 }
 
+// Whether a headless run ended on a save refused at ESC, its edits kept,
+// with the keys run out at its message: "Unable to save changes" in the
+// questions' place, then the end of the keys, and status 1.
+inline bool endedOnRefusedSave(const ProgramRun& run) {
+    const std::string window = dumpWindowText(run.output);
+    const std::size_t refused = window.find("Unable to save changes");
+    return run.status == 1 && refused != std::string::npos &&
+           window.find("FATAL ERROR:  Keyboard input ended", refused) != std::string::npos &&
+           window.find("FATAL ERROR:  Unable to save changes") == std::string::npos;
+}
+
 // The unprivileged user that tests run the editor as.
 inline constexpr uid_t kNobody = 65534;
 

@@ -1,8 +1,8 @@
 // A save that fails at any one step, driven through the whole run with the
-// real file layer in a temporary folder: the run ends with "Unable to save
-// changes" and status 1, the save file keeps every byte it had, no
-// temporary file is left, and the backup holds the file as read once its
-// own step completed.
+// real file layer in a temporary folder: "Unable to save changes", the save
+// file keeps every byte it had (or holds the edits, when only its folder
+// could not be synced, which ends the run), no temporary file is left, and
+// the backup holds the file as read once its own step completed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,9 +35,9 @@ SaveImage trimmedOnLoad() {
 }
 
 TEST(SaveFailure, EveryStepOfEitherFileFailsCleanlyAndTheNotesSayWhatEachFileHolds) {
-    const FileStep steps[] = {FileStep::CreateTemp, FileStep::SetMode, FileStep::ShortWrite,
-                              FileStep::WriteError, FileStep::Sync,    FileStep::Place,
-                              FileStep::SyncFolder};
+    const FileStep steps[] = {FileStep::CreateTemp, FileStep::ShortWrite, FileStep::WriteError,
+                              FileStep::Carry,      FileStep::SetMode,    FileStep::Sync,
+                              FileStep::Place,      FileStep::SyncFolder};
     const SaveImage asRead = trimmedOnLoad();
     const std::vector<std::uint8_t> oldBackup(kImageSize, 0x5A);
     for (const char* failing : {"SAVEGAME.WBK", "SAVEGAME.WLD"}) {
@@ -56,15 +56,21 @@ TEST(SaveFailure, EveryStepOfEitherFileFailsCleanlyAndTheNotesSayWhatEachFileHol
             RunState state;
             int status = fixture::runToEnd(state, con, files, {"quelm"}).status;
             EXPECT_EQ(status, 1) << label;
-            EXPECT_NE(windowText(con.screen()).find("FATAL ERROR:  Unable to save changes"),
-                      std::string::npos)
-                << label;
             // Both files are written out before either is put in place, so
             // only the last two steps of each come after a file changed.
             const bool late = step == FileStep::Place || step == FileStep::SyncFolder;
             const bool backupFailed = std::string(failing) == "SAVEGAME.WBK";
             const bool backupReplaced = late && (!backupFailed || step == FileStep::SyncFolder);
             const bool saveReplaced = late && !backupFailed && step == FileStep::SyncFolder;
+            // A save file that holds the edits ends the run; one that does
+            // not waits, the edits kept, for a key the input no longer has.
+            const std::string window = windowText(con.screen());
+            EXPECT_NE(window.find(saveReplaced ? "FATAL ERROR:  Unable to save changes"
+                                               : "FATAL ERROR:  Keyboard input ended"),
+                      std::string::npos)
+                << label << "\n"
+                << window;
+            EXPECT_NE(window.find("Unable to save changes"), std::string::npos) << label;
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"),
                       fixture::bytesOf(saveReplaced ? state.workImage : asRead))
                 << label;

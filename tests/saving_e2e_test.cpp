@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -259,11 +262,9 @@ TEST(Saving, LinksAndFilesAnotherUserPlantedInAStickyFolderAreNotWritten) {
             EXPECT_EQ(fixture::readFile(backup), kAsRead) << c.label;
             continue;
         }
-        EXPECT_EQ(status, 1) << c.label << "\n" << editor.screen();
-        EXPECT_NE(
-            fixture::dumpWindowText(editor.screen()).find("FATAL ERROR:  Unable to save changes"),
-            std::string::npos)
-            << c.label;
+        EXPECT_TRUE(fixture::endedOnRefusedSave({status, editor.screen(), editor.errors()}))
+            << c.label << "\n"
+            << editor.screen();
         EXPECT_NE(editor.errors().find("SAVEGAME.WBK is as it was"), std::string::npos)
             << c.label << "\n"
             << editor.errors();
@@ -521,9 +522,7 @@ TEST(Saving, AFileWhoseOwnerCannotBeKeptIsNotReplaced) {
         dir.path(), {}, "\x1b", [] { return fixture::becomeUser(fixture::kNobody); },
         binary.path());
     if (run.status == fixture::kChildSetupFailed) GTEST_SKIP() << "cannot run as another user";
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(fixture::dumpWindowText(run.output).find("FATAL ERROR:  Unable to save changes"),
-              std::string::npos);
+    EXPECT_TRUE(fixture::endedOnRefusedSave(run)) << run.output;
     EXPECT_NE(run.errors.find("SAVEGAME.WLD: cannot keep the owner and group of the file it "
                               "replaces"),
               std::string::npos)
@@ -675,6 +674,247 @@ TEST(Saving, AGameChangedOnBothSidesIsAskedAboutAsAnOverwriteThatKeepsTheOtherGa
         << term.joinedHistory();
 }
 
+// Another user's program that holds a shared lock on a file (read access
+// is enough, as `flock -s FILE sleep`) until this ends.
+class SharedLockOfAnotherUser {
+  public:
+    SharedLockOfAnotherUser(const fs::path& file, uid_t uid) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int fd = -1;
+            const bool held = fixture::becomeUser(uid) &&
+                              (fd = ::open(file.c_str(), O_RDONLY)) >= 0 &&
+                              ::flock(fd, LOCK_SH) == 0;
+            if (::write(ready[1], held ? "y" : "n", 1) != 1) ::_exit(1);
+            char ignored;
+            (void)::read(release[0], &ignored, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char answer = 'n';
+        held_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~SharedLockOfAnotherUser() { letGo(); }
+    SharedLockOfAnotherUser(const SharedLockOfAnotherUser&) = delete;
+    SharedLockOfAnotherUser& operator=(const SharedLockOfAnotherUser&) = delete;
+    bool held() const { return held_; }
+    void letGo() {
+        if (release_ < 0) return;
+        ::close(release_);
+        release_ = -1;
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// A small tmpfs over a folder for the length of a test: a disk that fills.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const fs::path& at) : at_(at) {
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=12k,mode=0755") == 0;
+        error_ = errno;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string why() const { return std::strerror(error_); }
+    // Room enough for every save from now on.
+    bool grow() const {
+        return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, "size=1m,mode=0755") == 0;
+    }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+void expectRefusalInPlace(const fixture::TmuxSession& term, const std::string& message) {
+    // Past the ten seconds a save waits for another program's lock.
+    ASSERT_TRUE(term.waitFor(
+        [&](const std::string& text) { return text.find(message) != std::string::npos; },
+        std::chrono::seconds(20)))
+        << term.text();
+    auto cells = term.cells();
+    ASSERT_GE(cells.size(), 23u);
+    ASSERT_GE(cells[22].size(), 27u);
+    std::string row;
+    for (std::size_t column = 26; column < cells[22].size(); ++column)
+        row += cells[22][column].glyph;
+    EXPECT_TRUE(row.starts_with(message)) << row;
+    EXPECT_EQ(cells[22][26].foreground, 10);
+    EXPECT_EQ(cells[22][26].background, 4);
+}
+
+TEST(Saving, ARefusedSaveKeepsTheEditsUntilEscSavesThemOrF10DiscardsThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to stand in another user, a mount and modes";
+    constexpr uid_t kOther = 65533;
+    struct Case {
+        const char* label;
+        bool asNobody;  // the editor runs as nobody, who owns the folder
+        bool smallDisk;
+        std::function<bool(const TempDir& dir)> refuse;  // while the editor is open
+        std::string message;                             // from window column 25
+        std::function<void()> mend;                      // before the key that clears it
+        bool thenEsc;                                    // else F10
+    };
+    std::unique_ptr<SharedLockOfAnotherUser> lock;
+    std::unique_ptr<SmallDisk> disk;
+    std::string folderToMend;
+    const Case cases[] = {
+        {"another user's shared lock, ESC again once it is gone", false, false,
+         [&](const TempDir& dir) {
+             lock = std::make_unique<SharedLockOfAnotherUser>(dir / "SAVEGAME.WLD", kOther);
+             return lock->held();
+         },
+         "Unable to save changes: locked by another program", [&] { lock->letGo(); }, true},
+        {"a folder made read-only, ESC again once it is writable", true, false,
+         [&](const TempDir& dir) {
+             folderToMend = dir.path().string();
+             return ::chmod(dir.path().c_str(), 0555) == 0;
+         },
+         "Unable to save changes: SAVEGAME.WBK: Permission",
+         [&] { ::chmod(folderToMend.c_str(), 0755); }, true},
+        {"a full disk, ESC again once there is room", false, true,
+         [](const TempDir&) { return true; }, "Unable to save changes: SAVEGAME.WBK: No space",
+         [&] { ASSERT_TRUE(disk->grow()); }, true},
+        {"a full disk, then F10", false, true, [](const TempDir&) { return true; },
+         "Unable to save changes: SAVEGAME.WBK: No space", [] {}, false},
+    };
+    fixture::ReachableBinary binary;
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.smallDisk) {
+            disk = std::make_unique<SmallDisk>(dir.path());
+            if (!disk->mounted()) GTEST_SKIP() << "this machine mounts no tmpfs: " << disk->why();
+        }
+        ::chmod(dir.path().c_str(), 0755);
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        if (c.asNobody) {
+            ASSERT_EQ(::chown(dir.path().c_str(), fixture::kNobody, fixture::kNobody), 0);
+            ASSERT_EQ(::chown((dir / "SAVEGAME.WLD").c_str(), fixture::kNobody, fixture::kNobody),
+                      0);
+        }
+        std::vector<std::string> args;
+        const char* program = binary.path();
+        if (c.asNobody) {
+            args = {"--reuid=65534", "--regid=65534", "--clear-groups", binary.path()};
+            program = "/usr/bin/setpriv";
+        }
+        fixture::TmuxSession term(dir.path(), args, 80, 25, "xterm-256color", "C.UTF-8", program);
+        ASSERT_TRUE(term.waitFor(summaryShown)) << c.label << "\n" << term.text();
+        ASSERT_TRUE(c.refuse(dir)) << c.label;
+        // An edit of game 0, then ESC on the summary.
+        term.keys({"0", "Right", "+"});
+        ASSERT_TRUE(term.waitForText("Bronze Star       1")) << c.label << "\n" << term.text();
+        term.keys({"Escape"});
+        ASSERT_TRUE(term.waitFor(summaryShown)) << c.label;
+        term.keys({"Escape"});
+        expectRefusalInPlace(term, c.message);
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kAsRead) << c.label;
+        c.mend();
+        term.keys({"x"});
+        ASSERT_TRUE(term.waitFor([](const std::string& text) {
+            return text.find("Unable to save changes") == std::string::npos;
+        })) << c.label;
+        EXPECT_NE(term.text().find("Saved Game Summary"), std::string::npos) << c.label;
+        if (c.thenEsc) {
+            term.keys({"Escape"});
+            EXPECT_EQ(term.exitStatus(), 0) << c.label << "\n" << term.text();
+            SaveImage edited = fixture::afterLoadTrim(trimmedOnLoadImage());
+            edited.slot(0).set(Slot::bronzeStars, 1);
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(edited))
+                << c.label << ": the edits are kept";
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead) << c.label;
+            EXPECT_NE(term.joinedHistory().find(
+                          "quelm: saved SAVEGAME.WLD; the file as it was read is in SAVEGAME.WBK"),
+                      std::string::npos)
+                << c.label << "\n"
+                << term.joinedHistory();
+        } else {
+            term.keys({"F10"});
+            ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?")) << c.label;
+            term.keys({"y"});
+            EXPECT_EQ(term.exitStatus(), 0) << c.label << "\n" << term.text();
+            EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kAsRead) << c.label;
+            EXPECT_FALSE(fs::exists(dir / "SAVEGAME.WBK")) << c.label;
+            EXPECT_NE(term.joinedHistory().find("quelm: changes discarded (F10); no file written"),
+                      std::string::npos)
+                << c.label << "\n"
+                << term.joinedHistory();
+        }
+        // What the refused save left was said after the run.
+        EXPECT_NE(term.joinedHistory().find("quelm: the save failed: "), std::string::npos)
+            << c.label;
+        lock.reset();
+        disk.reset();
+    }
+}
+
+TEST(Saving, ASaveFileWithOtherNamesIsSplitAndSaysSo) {
+    struct Case {
+        const char* label;
+        std::vector<const char*> links;  // hard links of the save file
+        int others;
+    } const cases[] = {
+        {"one other name", {"other.wld"}, 1},
+        {"two other names", {"other.wld", "third.wld"}, 2},
+        // A backup that is a name of the save file is not counted.
+        {"the backup among them", {"SAVEGAME.WBK", "other.wld"}, 1},
+        {"the backup alone", {"SAVEGAME.WBK"}, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+        for (const char* link : c.links) fs::create_hard_link(dir / "SAVEGAME.WLD", dir / link);
+        auto run = fixture::runQuelm(dir.path(), {}, "\x1b");
+        EXPECT_EQ(run.status, 0) << c.label << "\n" << run.errors;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead) << c.label;
+        for (const char* link : c.links)
+            EXPECT_EQ(fixture::readFile(dir / link), kAsRead) << c.label << ": " << link;
+        const std::string note =
+            "quelm: SAVEGAME.WLD has " + std::to_string(c.others) +
+            " other name(s) (hard links); they still hold the file as it was\n";
+        EXPECT_EQ(run.errors, c.others > 0 ? note : "") << c.label;
+    }
+}
+
+TEST(Saving, APrivateSaveFileThatVanishedIsWrittenAnewWithItsModeAndSaysSo) {
+    TempDir dir;
+    fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
+    ::chmod((dir / "SAVEGAME.WLD").c_str(), 0600);
+    Editor editor(dir.path());
+    // A first key, so that the load is surely over before the file goes.
+    editor.keys("+");
+    ASSERT_TRUE(editor.keysTaken());
+    fs::remove(dir / "SAVEGAME.WLD");
+    editor.keys("\x1b");
+    editor.endKeys();
+    EXPECT_EQ(editor.wait(), 0) << editor.screen() << editor.errors();
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead);
+    EXPECT_EQ(modeOf(dir / "SAVEGAME.WLD"), 0600u);
+    EXPECT_EQ(modeOf(dir / "SAVEGAME.WBK"), 0600u) << "the backup holds what the 0600 file held";
+    EXPECT_EQ(editor.errors(),
+              "quelm: SAVEGAME.WLD had vanished since it was read; it was written anew with the "
+              "mode it had\n");
+}
+
 TEST(Saving, TwoEditorsOnOneFileLoseNeitherVersion) {
     TempDir dir;
     fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
@@ -815,22 +1055,30 @@ TEST(Saving, TheBackupIsTheSaveFileByteForByteWhateverItsLength) {
                                   "SAVEGAME.WBK keeps the original byte for byte\n")
             << c.label;
     }
-    // One byte more than a backup keeps: refused at ESC, nothing written.
-    TempDir dir;
-    std::vector<std::uint8_t> huge = kAsRead;
-    huge.resize((std::size_t{1} << 20) + 1, 0xE7);
-    fixture::writeFile(dir / "SAVEGAME.WLD", huge);
-    fixture::ProgramRun run = fixture::runQuelm(dir.path().string(), {}, keys);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(fixture::dumpWindowText(run.output).find("FATAL ERROR:  Unable to save changes"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.errors,
-              "quelm: the save failed: SAVEGAME.WLD: longer than 1 MiB (1048576 bytes), more than "
-              "the backup keeps\nquelm: SAVEGAME.WBK is as it was\nquelm: SAVEGAME.WLD is as it "
-              "was: the edits are not in it\n");
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
-    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), huge);
+    // One byte more than a backup keeps: refused at ESC, nothing written,
+    // and the notes say what each file holds, a backup that is not there
+    // called so.
+    for (bool oldBackup : {false, true}) {
+        TempDir dir;
+        std::vector<std::uint8_t> huge = kAsRead;
+        huge.resize((std::size_t{1} << 20) + 1, 0xE7);
+        fixture::writeFile(dir / "SAVEGAME.WLD", huge);
+        if (oldBackup) fixture::writeFile(dir / "SAVEGAME.WBK", kOldBackup);
+        fixture::ProgramRun run = fixture::runQuelm(dir.path().string(), {}, keys);
+        EXPECT_TRUE(fixture::endedOnRefusedSave(run)) << run.output;
+        EXPECT_EQ(run.errors,
+                  "quelm: the save failed: SAVEGAME.WLD: longer than 1 MiB (1048576 bytes), more "
+                  "than the backup keeps\n" +
+                      std::string(oldBackup ? "quelm: SAVEGAME.WBK is as it was\n"
+                                            : "quelm: SAVEGAME.WBK was not written (there was none "
+                                              "before)\n") +
+                      "quelm: SAVEGAME.WLD is as it was: the edits are not in it\n")
+            << oldBackup;
+        EXPECT_EQ(dir.entries(), oldBackup
+                                     ? (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"})
+                                     : std::vector<std::string>{"SAVEGAME.WLD"});
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), huge);
+    }
 }
 
 }  // namespace

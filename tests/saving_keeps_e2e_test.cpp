@@ -172,11 +172,7 @@ TEST(SavingKeeps, AnAppendOnlyOrImmutableFileOrFolderIsRefusedBeforeAnythingIsWr
         InodeFlag flag(std::string(c.flagged) == "." ? games : games / c.flagged, c.flag);
         if (!flag.set()) GTEST_SKIP() << "chattr: this file system or machine sets no inode flags";
         auto run = fixture::runQuelm(games.string(), {}, "\x1b");
-        EXPECT_EQ(run.status, 1) << label << "\n" << run.output;
-        EXPECT_NE(fixture::dumpWindowText(run.output).find("Unable to save changes"),
-                  std::string::npos)
-            << label << "\n"
-            << run.output;
+        EXPECT_TRUE(fixture::endedOnRefusedSave(run)) << label << "\n" << run.output;
         EXPECT_NE(run.errors.find("quelm: the save failed: " + std::string(c.reason)),
                   std::string::npos)
             << label << "\n"

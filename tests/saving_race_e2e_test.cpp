@@ -47,7 +47,6 @@ const Bytes kSaved = fixture::bytesOf(fixture::afterLoadTrim(trimmedOnLoad()));
 const Bytes kOldBackup(kImageSize, 0x42);
 
 constexpr uid_t kOther = 65533;  // the other user, who works against the save
-constexpr const char* kRefused = "FATAL ERROR:  Unable to save changes";
 
 struct stat statOf(const fs::path& path) {
     struct stat st {};
@@ -73,9 +72,7 @@ void makeSticky(const TempDir& dir) {
 }
 
 bool refusedWith(const fixture::ProgramRun& run, const std::string& reason) {
-    return run.status == 1 &&
-           fixture::dumpWindowText(run.output).find(kRefused) != std::string::npos &&
-           run.errors.find(reason) != std::string::npos &&
+    return fixture::endedOnRefusedSave(run) && run.errors.find(reason) != std::string::npos &&
            run.errors.find("quelm: SAVEGAME.WBK is as it was") != std::string::npos;
 }
 
@@ -414,11 +411,7 @@ TEST(SavingRace, AGroupMembersLinkInASharedFolderIsNeverFollowed) {
             EXPECT_EQ(run.status, 0) << c.label << "\n" << run.errors;
             EXPECT_EQ(fixture::readFile(profile), kSaved) << c.label;
         } else {
-            EXPECT_EQ(run.status, 1) << c.label;
-            EXPECT_NE(fixture::dumpWindowText(run.output).find("Unable to save changes"),
-                      std::string::npos)
-                << c.label << "\n"
-                << run.output;
+            EXPECT_TRUE(fixture::endedOnRefusedSave(run)) << c.label << "\n" << run.output;
             EXPECT_NE(run.errors.find("SAVEGAME.WLD: a link that another user made in a shared "
                                       "folder"),
                       std::string::npos)

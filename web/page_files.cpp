@@ -51,6 +51,12 @@ std::optional<std::string> PageFiles::write(const std::string& path,
     return path + ": " + hostText(quelm_host_error);
 }
 
+bool PageFiles::missing(const std::string& path) {
+    bool exists = false;
+    unreplaceable(path, exists);
+    return !exists;
+}
+
 std::optional<std::string> PageFiles::unreplaceable(const std::string& path, bool& exists) {
     std::uint8_t probe = 0;
     exists = read(path, &probe, 0).has_value();

@@ -21,6 +21,7 @@ class PageFiles : public FileAccess {
     // A page has no standard input.
     std::optional<std::size_t> readStandardInput(std::uint8_t* into, std::size_t capacity) override;
     ReadFailure lastReadFailure() const override { return failure_; }
+    bool missing(const std::string& path) override;
     SaveReport saveFiles(const SaveRequest& request) override;
     // The name as the folder holds it: as given, or matched ignoring case.
     // The folder of the page has no subfolders, so either rule names one
