@@ -1,5 +1,9 @@
 #include "driver/after_run.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "platform/escape_text.h"
 #include "platform/posix/ending_signals.h"
 
@@ -31,7 +35,28 @@ std::string whatWasWritten(const RunState& state) {
            " as it was";
 }
 
+// A file's name as a word that a POSIX shell takes whole: in single quotes
+// when it holds anything but letters, digits and ./_-+,:=@%, and escaped
+// as escapeText shows outside text.
+std::string shellWord(const std::string& name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 ||
+               std::string_view("./_-+,:=@%").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    if (plain) return name;
+    std::string quoted = "'";
+    for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return escapeText(quoted + "'");
+}
+
 }  // namespace
+
+std::string keptLine(const RunState& state) {
+    if (state.keptGeneration == 0) return {};
+    const std::string number = std::to_string(state.keptGeneration);
+    return "the changes were not saved: they are kept as generation " + number +
+           " (quelm --restore " + number + " -- " + shellWord(state.saveFile) + ")";
+}
 
 std::string closingLine(const RunState& state, int signalNumber) {
     if (state.saved) {
@@ -49,6 +74,15 @@ std::string closingLine(const RunState& state, int signalNumber) {
     }
     const bool changed = state.fieldsChanged != 0 || state.seriesChanged != 0;
     const std::string written = whatWasWritten(state);
+    if (state.keptGeneration != 0) {
+        // What a refused save wrote still counts: the kept edits are not in it.
+        const std::string alsoWritten = state.refused && state.refused->backup != FileState::AsBefore
+                                            ? "; " + written
+                                            : std::string();
+        const std::string end =
+            signalNumber != 0 ? "ended by " + signalName(signalNumber) : "F10 after the save failed";
+        return "quelm: " + end + "; " + keptLine(state) + alsoWritten;
+    }
     if (signalNumber != 0)
         return "quelm: ended by " + signalName(signalNumber) +
                (changed ? "; changes discarded, " + written : "; nothing changed, " + written);

@@ -14,7 +14,15 @@
 // in and which lost to the edits. The names are the files' names on disk
 // (saveFile, backupFile), as found before the load, escaped as escapeText
 // shows outside text.
+// A run that kept its edits as a generation (keptGeneration) ends with them
+// named: "ended by SIGNAL; the changes were not saved: they are kept as
+// generation 1 (quelm --restore 1 -- SAVEGAME.WLD)".
 std::string closingLine(const RunState& state, int signalNumber);
+
+// "the changes were not saved: they are kept as generation N (quelm
+// --restore N -- NAME)", the name as a shell word; empty when the run kept
+// none.
+std::string keptLine(const RunState& state);
 
 // The hint for a word that ends the run as "Invalid input supplied", or the
 // empty text when there is none: a "--" word gets the pointer to --help, a

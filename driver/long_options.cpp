@@ -48,6 +48,14 @@ constexpr LongOption LongOptionTable[] = {
      "[--json] [A [B]]\tlist the fields in which save A differs from B;\n"
      "with one save, its backup against it; exit status 1\n"
      "when they differ"},
+    {"--history", historyOption,
+     "[--json] [SAVE]\tlist the files the saves of SAVE replaced, newest\n"
+     "first (the last 100): number, time, what saved,\n"
+     "length, the games that differ from SAVE now"},
+    {"--restore", restoreOption,
+     "N [SAVE]\tput generation N of SAVE's history back, saved\n"
+     "as ESC saves (the file it replaces to the backup\n"
+     "and to the history, so a restore can be undone)"},
 };
 
 constexpr std::string_view kSynopsis =
@@ -78,6 +86,11 @@ constexpr std::string_view kRest =
     "                          '\\' separates folders as '/' does\n"
     "  SAVEGAME.WBK            the backup beside the save file (its name with .WBK):\n"
     "                          the file as it was read, written just before a save\n"
+    "  ~/.local/state/quelm/history/\n"
+    "                          the files the last 100 saves of each save file\n"
+    "                          replaced ($XDG_STATE_HOME/quelm/history/ where set;\n"
+    "                          QUELM_HISTORY=0 keeps none): quelm --history,\n"
+    "                          SAVE@{N} in the modes, quelm --restore N\n"
     "\n"
     "Saved Game Summary keys:\n"
     "  Enter, 0-7              open the highlighted game, or that game\n"

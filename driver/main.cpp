@@ -4,6 +4,7 @@
 // below it on standard error the run's notes.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,9 +56,15 @@ bool showFinalScreen(HeadlessConsole& con) {
 template <class FrontEnd>
 int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing) {
     RunState state;
-    PosixFileAccess files;
+    PosixFileAccess files(historyPlaceFromEnvironment());
     int status = 0;
     bool regularEnd = false;
+    // An early end with edits no save took: they are kept once the
+    // terminal is given back, never inside a signal handler, and the line
+    // that names the end (at `closingAt` among the notes) says where.
+    bool keepEdits = false;
+    int endedBy = 0;
+    std::optional<std::size_t> closingAt;
     try {
         status = runMainSequence(state, con, files, words);
         regularEnd = true;
@@ -68,10 +75,11 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
         if (closing) state.afterRunNotes.push_back(closingLine(state, late));
     } catch (const FatalExit& end) {
         status = end.status;
+        keepEdits = editsUnsaved(state);
         // A fatal error's report is on the final screen; a signal came from
         // outside, so the closing line says what it left.
-        if (closing && end.signal != 0)
-            state.afterRunNotes.push_back(closingLine(state, end.signal));
+        if ((closing && end.signal != 0) || keepEdits) closingAt = state.afterRunNotes.size();
+        if (closing) endedBy = end.signal;
     } catch (const std::exception& error) {
         // Not a state the editor knows: still give the terminal back.
         con.showFinalScreen();
@@ -79,7 +87,17 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
                      inCharset(escapeText(error.what()), userCharset()).c_str());
         return 1;
     }
-    if (!showFinalScreen(con)) {
+    const bool shown = showFinalScreen(con);
+    if (keepEdits) keepUnsavedEdits(state, files);
+    if (closingAt) {
+        const std::string line = endedBy != 0                ? closingLine(state, endedBy)
+                                 : state.keptGeneration != 0 ? "quelm: " + keptLine(state)
+                                                             : std::string();
+        if (!line.empty())
+            state.afterRunNotes.insert(
+                state.afterRunNotes.begin() + static_cast<std::ptrdiff_t>(*closingAt), line);
+    }
+    if (!shown) {
         // Nothing else says how the run went, so standard error does, after
         // the save: a run that wrote its files is no success all the same.
         state.afterRunNotes.push_back("quelm: the final screen could not be written");
@@ -104,7 +122,7 @@ int main(int argc, char** argv) {
         // reported with status 2 after a save that is done: not a signal
         // that ends the run without a word.
         ignoreBrokenPipe();
-        PosixFileAccess files;
+        PosixFileAccess files(historyPlaceFromEnvironment());
         // The same streams as std::cout and std::cerr (unbuffered over
         // stdio, standard error flushed after each write and standard
         // output before it), made here rather than by <iostream>: its

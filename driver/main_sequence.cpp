@@ -5,6 +5,7 @@
 
 #include "console/console_io.h"
 #include "driver/command_line.h"
+#include "platform/escape_text.h"
 #include "savedata/save_file.h"
 #include "savedata/save_merge.h"
 #include "savedata/series_list.h"
@@ -43,8 +44,11 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
         return false;
     };
     for (;;) {
+        // The file replaced goes into the history, marked as merged when it
+        // is a file changed on disk whose changes the edits took in.
+        const HistoryMark mark{MadeBy::Editor, over && over->byGame};
         SaveResult result =
-            writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, written, over);
+            writeSaveFiles(files, state.saveFile, state.backupFile, onDisk, written, over, mark);
         if (const Saved* saved = std::get_if<Saved>(&result)) {
             state.saved = *saved;
             noteFileStates(result);
@@ -82,6 +86,20 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
         }
         onDisk = std::move(found);
     }
+}
+
+bool editsUnsaved(const RunState& state) {
+    return !state.saved && (state.fieldsChanged != 0 || state.seriesChanged != 0);
+}
+
+void keepUnsavedEdits(RunState& state, FileAccess& files) {
+    if (!editsUnsaved(state) || state.saveFile.empty()) return;
+    const KeptGeneration kept = files.keepUnsaved(state.saveFile, state.workImage.bytes);
+    state.keptGeneration = kept.number;
+    // Turned off, the history is no news; any other reason is.
+    if (kept.number == 0 && !kept.off)
+        state.afterRunNotes.push_back("quelm: the changes could not be kept in the history: " +
+                                      escapeText(kept.trouble));
 }
 
 int runMainSequence(RunState& state, Console& con, FileAccess& files,

@@ -23,6 +23,15 @@ std::int16_t findFirstCampaign(const SaveImage& image);
 // written, true when the run may end.
 bool saveChanges(RunState& state, Console& con, FileAccess& files);
 
+// For a run that ends early (a signal, a lost terminal, a fatal error) with
+// edits that no save took: keeps them as an `unsaved` generation of the
+// save file's history and sets keptGeneration; the save file is not
+// touched. A history that cannot take them adds a note saying why.
+void keepUnsavedEdits(RunState& state, FileAccess& files);
+
+// Whether the run has edits that no save took.
+bool editsUnsaved(const RunState& state);
+
 // Runs the editor from the command line (`words`, the program's name first)
 // to its end and returns exit status 0; a fatal error throws FatalExit.
 int runMainSequence(RunState& state, Console& con, FileAccess& files,

@@ -7,36 +7,77 @@
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "driver/command_line.h"
 #include "platform/escape_text.h"
+#include "platform/fatal_exit.h"
 #include "savedata/save_file.h"
 #include "screens/pilot_fields.h"
 #include "textmodes/check.h"
 #include "textmodes/diff.h"
 #include "textmodes/exit_status.h"
 #include "textmodes/export.h"
+#include "textmodes/history_lines.h"
 #include "textmodes/import.h"
 #include "textmodes/json_results.h"
 #include "textmodes/source_record.h"
 
 namespace {
 
-// A save file a text mode reads: a POSIX path found on the disk, or "-",
-// standard input.
+// A save file a text mode reads: a POSIX path found on the disk, "-",
+// standard input, or a generation of a save file's history.
 struct SaveName {
-    std::string file;  // as the disk names it; "-" for standard input
+    std::string file;  // as the disk names it; "-" for standard input; FILE@{N}
     bool standardInput = false;
+    int generation = 0;  // FILE@{N}: N; 0 for a file
+    std::string base;    // FILE@{N}: the save file, as the disk names it
+
+    static SaveName ofFile(std::string file) {
+        SaveName name;
+        name.file = std::move(file);
+        return name;
+    }
 };
 
 constexpr const char* kDefaultSave = "SAVEGAME.WLD";
 
+// The N of a word that ends in "@{N}", N from 1 to kMostGenerations
+// written without a leading zero, with `base` the word before it; else 0.
+int generationOf(std::string_view word, std::string_view& base) {
+    const std::size_t at = word.rfind("@{");
+    if (at == std::string_view::npos || at == 0 || word.back() != '}') return 0;
+    const std::string_view digits = word.substr(at + 2, word.size() - at - 3);
+    if (digits.empty() || digits.size() > 3 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int number = std::stoi(std::string(digits));
+    if (number > kMostGenerations) return 0;
+    base = word.substr(0, at);
+    return number;
+}
+
 // A file word as a save file: "-" is standard input (a file named "-" is
 // "./-"); any other word a POSIX path, ".WLD" appended when its last
-// component has no '.', found as typed or else ignoring case.
+// component has no '.', found as typed or else ignoring case. A word that
+// ends in "@{N}" and names no file names generation N of the file that the
+// rest of it names (git's reflog form).
 SaveName saveNamed(FileAccess& files, std::string_view word) {
-    if (word == "-") return {"-", true};
-    return {files.locate(posixSaveName(std::string(word)), NameRule::Posix), false};
+    if (word == "-") {
+        SaveName input = SaveName::ofFile("-");
+        input.standardInput = true;
+        return input;
+    }
+    std::string file = files.locate(posixSaveName(std::string(word)), NameRule::Posix);
+    std::string_view base;
+    const int generation = generationOf(word, base);
+    if (generation == 0 || files.exists(file)) return SaveName::ofFile(std::move(file));
+    SaveName name;
+    name.generation = generation;
+    name.base = files.locate(posixSaveName(std::string(base)), NameRule::Posix);
+    name.file = name.base + "@{" + std::to_string(generation) + "}";
+    return name;
 }
 
 // The backup beside a save file found on the disk.
@@ -66,6 +107,14 @@ std::optional<SaveImage> load(FileAccess& files, const SaveName& name, std::ostr
             image = imageOfBytes(read);
             got = std::move(read);
         }
+    } else if (name.generation != 0) {
+        GenerationRead read = files.readGeneration(name.base, name.generation);
+        if (!read.bytes) {
+            err << "quelm: " << escapeText(name.file) << ": " << escapeText(read.trouble) << "\n";
+            return std::nullopt;
+        }
+        image = imageOfBytes(*read.bytes);
+        got = std::move(read.bytes);
     } else {
         got = loadSaveFile(files, name.file, image, pristine);
     }
@@ -215,6 +264,10 @@ int importMode(FileAccess& files, std::span<const std::string> args, const ModeS
                      "it cannot be standard input");
     const SaveName save =
         saveNamed(files, words->files.size() == 2 ? words->files[1] : kDefaultSave);
+    if (save.generation != 0)
+        return usage(err,
+                     "quelm --import [--dry-run] JSON [SAVE]: a generation of the history is "
+                     "read-only; quelm --restore N SAVE puts one back");
     // With one word, it is the document: said when that fails, as the user
     // may have meant the save file.
     auto sayWhichIsWhich = [&] {
@@ -321,7 +374,11 @@ int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStr
             return usage(err,
                          "quelm --diff [--json] [SAVE]: standard input has no backup; "
                          "quelm --diff A - compares it with A");
-        first = {backupOf(files, second.file), false};
+        // A generation alone: against the file as it is now.
+        if (second.generation != 0)
+            first = std::exchange(second, SaveName::ofFile(second.base));
+        else
+            first = SaveName::ofFile(backupOf(files, second.file));
     } else {
         first = saveNamed(files, named[0]);
         second = saveNamed(files, named[1]);
@@ -331,7 +388,7 @@ int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStr
     std::optional<SaveImage> a = load(files, first, err, &aBytes, &aWhy);
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
-    if (!a && named.size() < 2)
+    if (!a && named.size() < 2 && first.generation == 0)
         err << "quelm: " << escapeText(first.file) << " is the backup of "
             << escapeText(second.file) << ", written when the editor saves\n";
     std::optional<SaveImage> b = load(files, second, err, &bBytes, &bWhy);
@@ -364,6 +421,100 @@ int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStr
     return found.empty() && !file ? 0 : kTextModeFound;
 }
 
+int historyMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
+    std::optional<ModeWords> words = modeWords("--history", {kJson}, args, err);
+    if (!words) return kTextModeTrouble;
+    constexpr const char* kUsage = "quelm --history [--json] [SAVE]";
+    if (words->files.size() > 1) return usage(err, kUsage);
+    const SaveName save = saveNamed(files, words->files.empty() ? kDefaultSave : words->files[0]);
+    if (save.standardInput || save.generation != 0)
+        return usage(err, "quelm --history [--json] [SAVE]: SAVE is a save file");
+    const HistoryListing listing = files.history(save.file);
+    if (!listing.trouble.empty()) {
+        err << "quelm: --history: " << escapeText(save.file) << ": " << escapeText(listing.trouble)
+            << "\n";
+        return kTextModeTrouble;
+    }
+    if (listing.generations.empty()) return 0;
+    // The games of each generation against the file as it is now; a file
+    // that cannot be read now is compared with none.
+    std::optional<SaveImage> now = load(files, save, err);
+    bool trouble = false;
+    for (const Generation& listed : listing.generations) {
+        std::optional<std::vector<int>> games;
+        GenerationRead read = files.readGeneration(save.file, listed.number);
+        if (read.bytes && read.generation.sha256 != listed.sha256) {
+            read.bytes.reset();
+            read.trouble = "the history changed while it was listed";
+        }
+        if (!read.bytes) {
+            err << "quelm: " << escapeText(save.file) << "@{" << listed.number
+                << "}: " << escapeText(read.trouble) << "\n";
+            trouble = true;
+        } else if (now) {
+            games = gamesDiffering(imageOfBytes(*read.bytes), *now);
+        }
+        out << (words->json ? historyJsonLine(listed, games)
+                            : inCharset(historyLine(listed, games), io.charset))
+            << "\n";
+    }
+    return trouble ? kTextModeTrouble : 0;
+}
+
+int restoreMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
+    constexpr const char* kUsage = "quelm --restore N [SAVE]";
+    std::optional<ModeWords> words = modeWords("--restore", {}, args, err);
+    if (!words) return kTextModeTrouble;
+    if (words->files.empty() || words->files.size() > 2) return usage(err, kUsage);
+    std::string_view none;
+    const int number = generationOf("x@{" + std::string(words->files[0]) + "}", none);
+    if (number == 0)
+        return usage(err,
+                     "quelm --restore N [SAVE]: N is a generation's number, 1 to 100, as "
+                     "quelm --history lists them");
+    const SaveName save =
+        saveNamed(files, words->files.size() == 2 ? words->files[1] : kDefaultSave);
+    if (save.standardInput || save.generation != 0)
+        return usage(err, "quelm --restore N [SAVE]: SAVE is the save file that is written");
+    const std::string shown = escapeText(save.file);
+    GenerationRead generation = files.readGeneration(save.file, number);
+    if (!generation.bytes) {
+        err << "quelm: --restore: " << shown << ": " << escapeText(generation.trouble) << "\n";
+        return kTextModeTrouble;
+    }
+    // The file as it is now goes to the backup and into the history, as
+    // every save's does.
+    std::vector<std::uint8_t> now;
+    if (!load(files, save, err, &now)) {
+        if (words->files.size() < 2) tookDefault(err, "--restore", save.file);
+        err << "quelm: --restore writes over a save file that is there; to bring back one that "
+               "is gone, make an empty file of that name first\n";
+        return kTextModeTrouble;
+    }
+    const std::string what = "generation " + std::to_string(number) + " (" +
+                             localTimeText(generation.generation.time) + ", " +
+                             makerText(generation.generation) + ")";
+    if (now == *generation.bytes)
+        return lastLine(shown + ": already holds " + what + "; nothing written", out, err,
+                        io.charset, 0);
+    const std::string backup = backupOf(files, save.file);
+    const SaveResult result = writeSaveBytes(files, save.file, backup, now, *generation.bytes,
+                                             HistoryMark{MadeBy::Restore});
+    if (std::optional<int> status = notSavedStatus(result, save.file, backup, err)) return *status;
+    const Saved& saved = std::get<Saved>(result);
+    std::string line =
+        shown + ": " + what + " restored; the file it replaced is in " + escapeText(backup);
+    if (saved.historyTrouble.empty()) line += " and is generation 1";
+    const int status = lastLine(line, out, err, io.charset,
+                                saved.heldSignal != 0 ? signalExitStatus(saved.heldSignal) : 0);
+    for (const std::string& note : fileStateNotes(save.file, backup, result)) err << note << "\n";
+    return status;
+}
+
 int exportOption(const LongOptionCall& call) {
     return runTextMode(exportMode, call);
 }
@@ -378,4 +529,12 @@ int checkOption(const LongOptionCall& call) {
 
 int diffOption(const LongOptionCall& call) {
     return runTextMode(diffMode, call);
+}
+
+int historyOption(const LongOptionCall& call) {
+    return runTextMode(historyMode, call);
+}
+
+int restoreOption(const LongOptionCall& call) {
+    return runTextMode(restoreMode, call);
 }

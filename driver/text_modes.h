@@ -37,6 +37,10 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
 int importMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
 int checkMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
 int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
+//   --history [--json] [SAVE]   0, or 2
+//   --restore N [SAVE]          0 (restored, or already so), or 2
+int historyMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
+int restoreMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
 
 // The rows of the "--" table: the mode with the words after its own. A lone
 // "--" among them ends the switches; before it, a word beginning with '-'
@@ -45,3 +49,5 @@ int exportOption(const LongOptionCall& call);
 int importOption(const LongOptionCall& call);
 int checkOption(const LongOptionCall& call);
 int diffOption(const LongOptionCall& call);
+int historyOption(const LongOptionCall& call);
+int restoreOption(const LongOptionCall& call);

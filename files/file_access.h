@@ -25,11 +25,64 @@ enum class SaveOutcome {
     NotSaved,       // refused or failed; the file states say what each file holds
 };
 
+// What put a generation into the history of a save file: the mode that
+// replaced the file (the editor's ESC, --import, --restore), or a run that
+// ended with edits it could not save.
+enum class MadeBy { Editor, Import, Restore, Unsaved };
+
+// What a save tells the history about itself: who replaces the file, and
+// for the editor whether the save merged changes made on disk since the
+// file was read.
+struct HistoryMark {
+    MadeBy madeBy = MadeBy::Editor;
+    bool merged = false;
+};
+
+// The most generations a save file keeps; the oldest beyond them is dropped.
+inline constexpr int kMostGenerations = 100;
+
+// One generation of a save file's history: a file a save replaced (or the
+// edits of a run that could not save them), kept byte for byte.
+struct Generation {
+    int number = 0;         // 1 is the newest
+    std::int64_t time = 0;  // when it was kept, seconds since 1970-01-01 UTC
+    MadeBy madeBy = MadeBy::Editor;
+    bool merged = false;
+    std::size_t length = 0;
+    std::string sha256;  // of its bytes: 64 lower-case hex digits
+    std::string path;    // the save file's absolute name, as found
+};
+
+// The history of one save file, newest first, or why it could not be read
+// (`trouble`, "the history is off" included); empty and no trouble when the
+// file has none.
+struct HistoryListing {
+    std::vector<Generation> generations;
+    std::string trouble;
+};
+
+// One generation's bytes, or why they could not be had.
+struct GenerationRead {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    Generation generation;
+    int count = 0;  // how many generations the file has
+    std::string trouble;
+};
+
+// An `unsaved` generation kept: its number (1), or 0 and why not; `off`
+// when the history is turned off, which is no trouble to report.
+struct KeptGeneration {
+    int number = 0;
+    std::string trouble;
+    bool off = false;
+};
+
 // One save: the backup file is replaced first, then the save file. The save
 // file is locked for the whole save and must still read as `expected`
 // (reading at most `readCapacity` bytes from its start), unless it is gone:
 // then both files are made with the mode it had when it was read, where
 // that is known.
+// With `history`, the file it replaces is kept as a generation.
 struct SaveRequest {
     std::string savePath;
     std::string backupPath;
@@ -37,6 +90,7 @@ struct SaveRequest {
     std::size_t readCapacity = 0;
     std::span<const std::uint8_t> backupData;
     std::span<const std::uint8_t> saveData;
+    std::optional<HistoryMark> history;
 };
 
 struct SaveReport {
@@ -58,6 +112,10 @@ struct SaveReport {
     // was held until both files were in a known state, and still has to end
     // the run. 0 when none came.
     int heldSignal = 0;
+    // Why the file that the save replaced was not kept in the history (it
+    // does not stop the save); empty when it was, or when nothing was to be
+    // kept.
+    std::string historyTrouble;
 };
 
 // How a file name of the command line is found on the disk: as a DOS disk
@@ -114,7 +172,40 @@ class FileAccess {
         (void)rule;
         return name;
     }
+    // Whether anything has the name `path` on the disk (a dangling link too).
+    virtual bool exists(const std::string& path) {
+        std::uint8_t none = 0;
+        return readFile(path, &none, 0).has_value();
+    }
+    // The history of the save file `saveFile` (as locate found it). A file
+    // layer without one says so.
+    virtual HistoryListing history(const std::string& saveFile) {
+        (void)saveFile;
+        return {{}, "the history is off"};
+    }
+    // The bytes of generation `number` of `saveFile`.
+    virtual GenerationRead readGeneration(const std::string& saveFile, int number) {
+        (void)saveFile;
+        (void)number;
+        return {std::nullopt, {}, 0, "the history is off"};
+    }
+    // Keeps `edits`, which a run could not save, as an `unsaved` generation
+    // of `saveFile`; the save file itself is not touched.
+    virtual KeptGeneration keepUnsaved(const std::string& saveFile,
+                                       std::span<const std::uint8_t> edits) {
+        (void)saveFile;
+        (void)edits;
+        return {0, "the history is off", true};
+    }
 };
+
+// The names a generation's maker goes by, in the order of MadeBy: in the
+// history's index, in --history and in its JSON.
+inline constexpr const char* MadeByNames[] = {"editor", "import", "restore", "unsaved"};
+
+inline const char* madeByName(MadeBy madeBy) {
+    return MadeByNames[static_cast<int>(madeBy)];
+}
 
 // The one form of the line, after a run or a mode, for a file that could not
 // be opened: "quelm: Unable to open NAME: REASON (looked in FOLDER)", the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/file_reads.h"
+#include "files/history.h"
 #include "files/path_walk.h"
 #include "files/replacement.h"
 #include "files/save_lock.h"
@@ -165,12 +166,18 @@ bool PosixFileAccess::missing(const std::string& path) {
 SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     SignalHold hold;
     SaveReport report;
+    // The file the save replaces, kept in the history (below); listed as a
+    // generation once the save file's place holds the new data, however the
+    // save ends.
+    ReplacedGeneration generation;
     auto finish = [&](SaveOutcome outcome) {
         report.outcome = outcome;
         if (outcome != SaveOutcome::Saved) {
             report.otherNames = 0;
             report.vanished = false;
         }
+        if (report.save != FileState::AsBefore && report.historyTrouble.empty())
+            report.historyTrouble = generation.list();
         // Said after the run, so looked at as the run ends.
         if (outcome == SaveOutcome::NotSaved && report.backup == FileState::AsBefore)
             report.backupMissing = missing(request.backupPath);
@@ -242,6 +249,13 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
 
     if (lock.present()) report.otherNames = otherNamesOf(lock.fd(), backup);
     report.vanished = !save.existed() && asRead != nullptr;
+    // The file about to be replaced, as the last look saw it, is kept in
+    // the history before the backup is placed; it is listed there only once
+    // the save file is replaced. A history that cannot be written does not
+    // stop the save.
+    if (request.history && lock.present())
+        report.historyTrouble =
+            generation.store(history_, save, request.expected, *request.history, hold);
 
     // The backup first. Each file is put in place by exchange where the
     // file system allows it, so that a change found once the save file's

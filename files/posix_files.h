@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/file_access.h"
+#include "files/history.h"
 
 // The steps of a save that can fail, in order; the test seam can fail any one.
 enum class FileStep {
@@ -47,8 +48,13 @@ enum class FileStep {
 // right before anything is put in place, and once more, through the lock's
 // descriptor, as the file the exchange took out: a write of the game's at
 // any of these moments puts both files back and is reported as a change.
+// The file that a save replaces is kept in the history (history.h) before
+// the backup is put in place, and listed there once the save file is.
 class PosixFileAccess : public FileAccess {
   public:
+    // `history`: where the generations go; by default nowhere, and no note.
+    explicit PosixFileAccess(HistoryPlace history = {}) : history_(std::move(history)) {}
+
     std::optional<std::size_t> readFile(const std::string& path, std::uint8_t* into,
                                         std::size_t capacity) override;
     std::optional<std::size_t> readDocument(const std::string& path, std::uint8_t* into,
@@ -58,6 +64,11 @@ class PosixFileAccess : public FileAccess {
     bool missing(const std::string& path) override;
     SaveReport saveFiles(const SaveRequest& request) override;
     std::string locate(const std::string& name, NameRule rule) override;
+    bool exists(const std::string& path) override;
+    HistoryListing history(const std::string& saveFile) override;
+    GenerationRead readGeneration(const std::string& saveFile, int number) override;
+    KeptGeneration keepUnsaved(const std::string& saveFile,
+                               std::span<const std::uint8_t> edits) override;
 
     // Test seam: asked before each step with the target's path; true makes
     // that step fail as if the system had refused it.
@@ -70,6 +81,7 @@ class PosixFileAccess : public FileAccess {
     // The mode, owner and group of each file read, by the name it was read
     // by: what a save file that has gone since is made anew with.
     std::map<std::string, struct stat> readModes_;
+    HistoryPlace history_;
 
     bool fails(FileStep step, const std::string& target) const {
         return failStep && failStep(step, target);

@@ -132,6 +132,10 @@ bool exchangeNames(int dirFd, const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string temporaryNameFor(const std::string& entry, std::size_t nameMax) {
+    return tempNameFor(entry, nameMax);
+}
+
 bool isLeftoverTempName(const std::string& entry, const std::string& target, std::size_t nameMax) {
     std::string start = ".";
     start.append(tempStem(target, nameMax)).append(kTempMark);

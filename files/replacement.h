@@ -121,3 +121,6 @@ class Replacement {
 // removes them.
 bool isLeftoverTempName(const std::string& entry, const std::string& target,
                         std::size_t nameMax = NAME_MAX);
+
+// A fresh temporary name of that form for the target `entry`.
+std::string temporaryNameFor(const std::string& entry, std::size_t nameMax = NAME_MAX);

@@ -39,6 +39,10 @@ struct RunState {
     // in the files, which the closing line of a run that then ends without
     // saving tells of.
     std::optional<NotSaved> refused;
+    // A run that ended with edits no save took keeps them, once the
+    // terminal is given back, as this generation of the save file's history
+    // (1); 0 when they were not kept.
+    int keptGeneration = 0;
     // Lines for standard error, printed by the program entry after the final
     // screen: hints after a refused word, what happened to the files.
     std::vector<std::string> afterRunNotes;

@@ -32,15 +32,17 @@ SaveImage imageOfBytes(std::span<const std::uint8_t> bytes) {
 namespace {
 
 // The file layer's report as the one answer the callers branch on.
-SaveResult resultOf(SaveReport report, std::size_t backupLength,
+SaveResult resultOf(SaveReport report, std::size_t backupLength, std::size_t savedLength,
                     std::optional<OverChangedFile> over) {
     switch (report.outcome) {
         case SaveOutcome::Saved:
             return Saved{.backupLength = backupLength,
+                         .savedLength = savedLength,
                          .over = std::move(over),
                          .otherNames = report.otherNames,
                          .vanished = report.vanished,
-                         .heldSignal = report.heldSignal};
+                         .heldSignal = report.heldSignal,
+                         .historyTrouble = std::move(report.historyTrouble)};
         case SaveOutcome::ChangedOnDisk:
             // Nothing was written: a signal that came meanwhile ends the run
             // before anyone is asked about the file.
@@ -53,18 +55,18 @@ SaveResult resultOf(SaveReport report, std::size_t backupLength,
             return NotSaved{.reason = std::move(report.reason),
                             .backup = report.backup,
                             .save = report.save,
-                            .backupMissing = report.backupMissing};
+                            .backupMissing = report.backupMissing,
+                            .historyTrouble = std::move(report.historyTrouble)};
     }
     return NotSaved{.reason = "the file layer gave no outcome"};
 }
 
-}  // namespace
-
-SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
-                          const std::string& backupPath, std::span<const std::uint8_t> onDisk,
-                          const SaveImage& work, std::optional<OverChangedFile> over) {
-    if (std::optional<NotSaved> refused = tooLongToSave(files, savePath, backupPath, onDisk.size()))
-        return *refused;
+// The save of `saved` over `onDisk`, with `onDisk` to the backup. Only the
+// request: the save itself is made by the callers, whose frames are the
+// only ones on the stack while the page's host writes.
+SaveRequest requestFor(const std::string& savePath, const std::string& backupPath,
+                       std::span<const std::uint8_t> onDisk, std::span<const std::uint8_t> saved,
+                       std::optional<HistoryMark> history) {
     SaveRequest request;
     request.savePath = savePath;
     request.backupPath = backupPath;
@@ -73,8 +75,31 @@ SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
     // bound is seen as changed.
     request.readCapacity = kLongestSaveFile + 1;
     request.backupData = onDisk;
-    request.saveData = work.bytes;
-    return resultOf(files.saveFiles(request), onDisk.size(), std::move(over));
+    request.saveData = saved;
+    request.history = history;
+    return request;
+}
+
+}  // namespace
+
+SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
+                          const std::string& backupPath, std::span<const std::uint8_t> onDisk,
+                          const SaveImage& work, std::optional<OverChangedFile> over,
+                          std::optional<HistoryMark> history) {
+    if (std::optional<NotSaved> refused = tooLongToSave(files, savePath, backupPath, onDisk.size()))
+        return *refused;
+    const SaveRequest request = requestFor(savePath, backupPath, onDisk, work.bytes, history);
+    return resultOf(files.saveFiles(request), onDisk.size(), kImageSize, std::move(over));
+}
+
+SaveResult writeSaveBytes(FileAccess& files, const std::string& savePath,
+                          const std::string& backupPath, std::span<const std::uint8_t> onDisk,
+                          std::span<const std::uint8_t> saved, std::optional<HistoryMark> history) {
+    for (std::size_t length : {onDisk.size(), saved.size()})
+        if (std::optional<NotSaved> refused = tooLongToSave(files, savePath, backupPath, length))
+            return *refused;
+    const SaveRequest request = requestFor(savePath, backupPath, onDisk, saved, history);
+    return resultOf(files.saveFiles(request), onDisk.size(), saved.size(), std::nullopt);
 }
 
 std::optional<NotSaved> tooLongToSave(FileAccess& files, const std::string& savePath,

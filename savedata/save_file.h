@@ -35,11 +35,18 @@ SaveImage imageOfBytes(std::span<const std::uint8_t> bytes);
 // a file changed on disk, that file as found, with the edits put in as
 // `over` says. The backup is safely in place before the save file is
 // touched, and nothing is written when a check refuses, nor when `onDisk` is
-// longer than kLongestSaveFile.
+// longer than kLongestSaveFile. With `history`, the file replaced is kept as
+// a generation of the save file's history.
 SaveResult writeSaveFiles(FileAccess& files, const std::string& savePath,
                           const std::string& backupPath, std::span<const std::uint8_t> onDisk,
-                          const SaveImage& work,
-                          std::optional<OverChangedFile> over = std::nullopt);
+                          const SaveImage& work, std::optional<OverChangedFile> over = std::nullopt,
+                          std::optional<HistoryMark> history = std::nullopt);
+
+// The same with the save file's new bytes given whole, of any length up to
+// kLongestSaveFile: a generation of the history put back.
+SaveResult writeSaveBytes(FileAccess& files, const std::string& savePath,
+                          const std::string& backupPath, std::span<const std::uint8_t> onDisk,
+                          std::span<const std::uint8_t> saved, std::optional<HistoryMark> history);
 
 // The refusal of a save whose save file has `length` bytes, when that is
 // longer than kLongestSaveFile: nothing written, and whether there is a

@@ -7,13 +7,21 @@ namespace {
 
 const char* const kNotDurable = ", but a crash may still undo that: its folder could not be synced";
 
+// No generation kept of a file the save replaced, and why.
+std::vector<std::string> historyNotes(const std::string& save, const std::string& trouble) {
+    if (trouble.empty()) return {};
+    return {"quelm: no generation of " + save +
+            " was kept (the history could not be written: " + escapeText(trouble) + ")"};
+}
+
 // The backup received the file as found, whatever its length; the save file
-// has 6624 bytes now. A save file is replaced by a new one: names of the
-// old one other than its own keep it.
+// has 6624 bytes now (a generation put back has the length it had, as the
+// restore says). A save file is replaced by a new one: names of the old one
+// other than its own keep it.
 std::vector<std::string> savedNotes(const std::string& save, const std::string& backup,
                                     const Saved& saved) {
-    std::vector<std::string> notes;
-    if (saved.backupLength != kImageSize) {
+    std::vector<std::string> notes = historyNotes(save, saved.historyTrouble);
+    if (saved.backupLength != kImageSize && saved.savedLength == kImageSize) {
         const std::string was = "quelm: " + save + " was " + std::to_string(saved.backupLength) +
                                 " bytes long, not " + std::to_string(kImageSize) +
                                 ": it is saved with " + std::to_string(kImageSize) + " bytes";
@@ -34,6 +42,7 @@ std::vector<std::string> savedNotes(const std::string& save, const std::string& 
 std::vector<std::string> notSavedNotes(const std::string& save, const std::string& backup,
                                        const NotSaved& failed) {
     std::vector<std::string> notes;
+    if (failed.save != FileState::AsBefore) notes = historyNotes(save, failed.historyTrouble);
     // The reason names the files too.
     notes.push_back("quelm: the save failed: " + escapeText(failed.reason));
     const std::string before = save + " as it was before this save";

@@ -24,7 +24,8 @@ struct OverChangedFile {
 
 // Both files are replaced and safely on disk.
 struct Saved {
-    std::size_t backupLength = 0;  // bytes of the file the backup now keeps
+    std::size_t backupLength = 0;    // bytes of the file the backup now keeps
+    std::size_t savedLength = 6624;  // bytes of the save file now (a restore's: any)
     // How the edits went in over a file changed on disk; absent when the
     // backup holds the file as read.
     std::optional<OverChangedFile> over = std::nullopt;
@@ -38,6 +39,9 @@ struct Saved {
     // save: it was held until both files were in place, and still has to
     // end the run. 0 when none came.
     int heldSignal = 0;
+    // Why the file the save replaced was not kept in the history; empty when
+    // it was, or when the save keeps none.
+    std::string historyTrouble = {};
 };
 
 // The save file no longer reads as it did: nothing was written.
@@ -54,6 +58,9 @@ struct NotSaved {
     // The backup AsBefore, and there is no backup file: none holds anything
     // "as it was".
     bool backupMissing = false;
+    // The save file replaced all the same (`save` not AsBefore): why the file
+    // it replaced was not kept in the history.
+    std::string historyTrouble = {};
 };
 
 // A signal that ends a run came before either file was touched (while the
@@ -71,7 +78,9 @@ using SaveResult = std::variant<Saved, ChangedOnDisk, NotSaved, EndedBySignal>;
 // another length than 6624, that the save file now has 6624 bytes and which
 // file keeps the original; from a file with other names, that those still
 // hold it as it was; over a file that had vanished, that it was made anew.
-// None otherwise. The names and the reason are
-// escaped as escapeText shows outside text.
+// First, after a save that replaced the save file but could not keep the
+// file it replaced in the history, that no generation was kept, and why.
+// None otherwise. The names and the reasons are escaped as escapeText shows
+// outside text.
 std::vector<std::string> fileStateNotes(const std::string& savePath, const std::string& backupPath,
                                         const SaveResult& result);

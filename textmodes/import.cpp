@@ -402,6 +402,8 @@ class Patcher {
     std::size_t unlisted_ = 0;
 };
 
+}  // namespace
+
 // The line that says what the import did to the file. When standard output
 // cannot take it (a full disk, a closed pipe), standard error says it, so
 // that a save is never reported only as an output that failed.
@@ -412,7 +414,24 @@ int lastLine(const std::string& line, std::ostream& out, std::ostream& err, Char
     return status;
 }
 
-}  // namespace
+std::optional<int> notSavedStatus(const SaveResult& result, const std::string& savePath,
+                                  const std::string& backupPath, std::ostream& err) {
+    if (std::holds_alternative<ChangedOnDisk>(result)) {
+        err << "quelm: " << escapeText(savePath) << " changed since it was read; nothing written\n";
+        return kTextModeTrouble;
+    }
+    if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result)) {
+        err << "quelm: nothing written\n";
+        return signalExitStatus(ended->signal);
+    }
+    if (std::holds_alternative<NotSaved>(result)) {
+        err << "quelm: Unable to save changes\n";
+        for (const std::string& note : fileStateNotes(savePath, backupPath, result))
+            err << note << "\n";
+        return kTextModeTrouble;
+    }
+    return std::nullopt;
+}
 
 PatchResult applyPatch(const SaveImage& image, const std::string& document) {
     PatchResult result{image, {}, false, std::nullopt};
@@ -494,30 +513,17 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
     // As ESC saves: the file as read to the backup, then the edited data,
     // provided nobody wrote the file since it was read here.
     const SaveResult result =
-        writeSaveFiles(files, names.save, names.backup, fileAsRead, patch.patched);
-    if (std::holds_alternative<ChangedOnDisk>(result)) {
-        err << "quelm: " << save << " changed since it was read; nothing written\n";
-        return kTextModeTrouble;
-    }
-    if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result)) {
-        err << "quelm: nothing written\n";
-        return signalExitStatus(ended->signal);
-    }
-    auto fileStates = [&] {
-        for (const std::string& note : fileStateNotes(names.save, names.backup, result))
-            err << note << "\n";
-    };
-    if (std::holds_alternative<NotSaved>(result)) {
-        err << "quelm: Unable to save changes\n";
-        fileStates();
-        return kTextModeTrouble;
-    }
+        writeSaveFiles(files, names.save, names.backup, fileAsRead, patch.patched, std::nullopt,
+                       HistoryMark{MadeBy::Import});
+    if (std::optional<int> status = notSavedStatus(result, names.save, names.backup, err))
+        return *status;
     const Saved& saved = std::get<Saved>(result);
     for (const std::string& line : differences(asRead, patch.patched))
         out << inCharset(line, charset) << "\n";
     const int status =
         lastLine(save + ": saved; the file as read is in " + backup, out, err, charset,
                  saved.heldSignal != 0 ? signalExitStatus(saved.heldSignal) : 0);
-    fileStates();
+    for (const std::string& note : fileStateNotes(names.save, names.backup, result))
+        err << note << "\n";
     return status;
 }

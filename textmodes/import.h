@@ -13,6 +13,7 @@
 
 #include "files/file_access.h"
 #include "savedata/save_image.h"
+#include "savedata/save_result.h"
 #include "textmodes/source_record.h"
 
 // A patch longer than this is not one: even a whole export is far shorter.
@@ -51,3 +52,15 @@ struct ImportFiles {
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
                    const SaveImage& asRead, std::span<const std::uint8_t> fileAsRead, bool dryRun,
                    std::ostream& out, std::ostream& err, Charset charset = Charset::Utf8);
+
+// The last line of a mode that writes, on `out` in `charset`, or on `err`
+// when `out` cannot take it; returns `status`.
+int lastLine(const std::string& line, std::ostream& out, std::ostream& err, Charset charset,
+             int status);
+
+// For a text mode's save (--import, --restore): when it did not save, says
+// why on `err` (changed on disk, a signal, or what each file holds) and
+// gives the mode's status; nothing when it saved (the caller then says
+// what it did, and the file states).
+std::optional<int> notSavedStatus(const SaveResult& result, const std::string& savePath,
+                                  const std::string& backupPath, std::ostream& err);
