@@ -1,7 +1,8 @@
 # Bash completion for quelm: the words beginning with "--" (a mode's
 # modifier, --dry-run or --json, right after the mode word), and file names
 # where a file goes (the save file, the JSON document of --import, the files
-# of --export, --check and --diff, every word after a lone "--").
+# of --export, --check, --diff and --history, the save file after the
+# generation's number of --restore, every word after a lone "--").
 # Only bash's own builtins are used, so it works without the bash-completion
 # package: installed in its folder it is loaded on demand; otherwise
 #     source /usr/share/bash-completion/completions/quelm
@@ -16,20 +17,27 @@ _quelm() {
         case $word in
             --) mode=files; break ;;
             --help | --version) COMPREPLY=(); return 0 ;;
-            --export | --import | --check | --diff) [ -n "$mode" ] || { mode=$word; at=$i; } ;;
+            --export | --import | --check | --diff | --history | --restore)
+                [ -n "$mode" ] || { mode=$word; at=$i; } ;;
         esac
     done
     if [ "$mode" != files ] && [ "${current:0:1}" = - ]; then
         local words='--'
-        [ -n "$mode" ] || words='--help --version --export --import --check --diff --'
+        [ -n "$mode" ] ||
+            words='--help --version --export --import --check --diff --history --restore --'
         # A mode's own modifier comes right after the mode word.
         if ((at > 0 && COMP_CWORD == at + 1)); then
             case $mode in
                 --import) words="--dry-run $words" ;;
-                --check | --diff) words="--json $words" ;;
+                --check | --diff | --history) words="--json $words" ;;
             esac
         fi
         mapfile -t COMPREPLY < <(compgen -W "$words" -- "$current")
+        return 0
+    fi
+    # The number of a generation, as --history lists them, is no file.
+    if [ "$mode" = --restore ] && ((COMP_CWORD == at + 1)); then
+        COMPREPLY=()
         return 0
     fi
     mapfile -t COMPREPLY < <(compgen -f -- "$current")

@@ -265,7 +265,8 @@ TEST(CommandLineTerminal, TheClosingLineSaysWhatBecameOfTheFiles) {
          {{"C-c"}},
          {summary},
          130,
-         "quelm: ended by Ctrl-C; changes discarded, no file written",
+         "quelm: ended by Ctrl-C; the changes were not saved: they are kept as generation 1 "
+         "(quelm --restore 1 -- SAVEGAME.WLD)",
          {"SAVEGAME.WLD"}},
     };
     for (const Case& c : cases) {
@@ -277,7 +278,7 @@ TEST(CommandLineTerminal, TheClosingLineSaysWhatBecameOfTheFiles) {
             term.keys(c.keys[i]);
         }
         EXPECT_EQ(term.exitStatus(), c.status) << c.label << "\n" << term.text();
-        EXPECT_EQ(rowsAfterTheScreen(term.history()), std::vector<std::string>{c.line})
+        EXPECT_EQ(rowsAfterTheScreen(term.joinedHistory()), std::vector<std::string>{c.line})
             << c.label << "\n"
             << term.history();
         EXPECT_EQ(dir.entries(), c.entries) << c.label;

@@ -361,6 +361,9 @@ TEST(Saving, KillNineAtAnyMomentLeavesEveryFileOldOrNewAndNothingElse) {
             ::dup2(null, 1);
             ::dup2(null, 2);
             if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+            // The history off: its writes before the backup's would move
+            // the moments the kills aim at.
+            ::setenv("QUELM_HISTORY", "0", 1);
             ::execl(QUELM_BINARY, QUELM_BINARY, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -441,9 +444,13 @@ TEST(Saving, AFailedFolderSyncAfterTheRenameSaysTheEditsAreIn) {
     TempDir dir;
     fixture::writeFile(dir / "SAVEGAME.WLD", kAsRead);
     // fsync 1 and 2 flush the two files, 3 the folder after the backup's
-    // rename, 4 the folder after the save file's.
-    Editor editor(dir.path(), {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
-                               "-e", "inject=fsync:error=EIO:when=4"});
+    // rename, 4 the folder after the save file's: with the history off,
+    // whose own syncs would come between.
+    Editor editor(
+        dir.path(),
+        {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+         "inject=fsync:error=EIO:when=4"},
+        [] { return ::setenv("QUELM_HISTORY", "0", 1) == 0; });
     editor.keys("\x1b");
     editor.endKeys();
     EXPECT_EQ(editor.wait(), 1);
@@ -1072,7 +1079,9 @@ TEST(Saving, TheBackupIsTheSaveFileByteForByteWhateverItsLength) {
                       std::string(oldBackup ? "quelm: SAVEGAME.WBK is as it was\n"
                                             : "quelm: SAVEGAME.WBK was not written (there was none "
                                               "before)\n") +
-                      "quelm: SAVEGAME.WLD is as it was: the edits are not in it\n")
+                      "quelm: SAVEGAME.WLD is as it was: the edits are not in it\n"
+                      "quelm: the changes were not saved: they are kept as generation 1 (quelm "
+                      "--restore 1 -- SAVEGAME.WLD)\n")
             << oldBackup;
         EXPECT_EQ(dir.entries(), oldBackup
                                      ? (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"})

@@ -11,10 +11,13 @@ namespace fixture {
 // The strace that runs the editor with its save slowed down: the second
 // renameat2, the exchange that puts the save file in place after the
 // backup's (a backup must be there already), is delayed by two seconds.
-// Empty when there is no strace.
+// The history is off (env QUELM_HISTORY=0), so that its own files take no
+// part in what is counted. Empty when there is no strace.
 inline std::vector<std::string> slowedSave() {
     if (!std::filesystem::exists("/usr/bin/strace")) return {};
-    return {"/usr/bin/strace",
+    return {"/usr/bin/env",
+            "QUELM_HISTORY=0",
+            "/usr/bin/strace",
             "-qq",
             "-o",
             "/dev/null",

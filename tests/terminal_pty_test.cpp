@@ -299,11 +299,13 @@ TEST(TerminalBytes, EverySignalThatWouldKillGivesTheTerminalBackFirst) {
         EXPECT_EQ(run.settingsNow(), run.settingsBefore()) << c.name << ": as stty -g had it";
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.name;
         EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.name;
-        // The final screen, then the closing line that names the signal.
+        // The final screen, then the closing line that names the signal
+        // and where the edits are kept.
         std::size_t shown = run.waitForOutput(kSummary, before);
         EXPECT_NE(shown, std::string::npos) << c.name << run.output();
         EXPECT_NE(run.waitForOutput(std::string("quelm: ended by ") + c.name +
-                                        "; changes discarded, no file written",
+                                        "; the changes were not saved: they are kept as "
+                                        "generation 1 (quelm --restore 1 -- SAVEGAME.WLD)",
                                     shown),
                   std::string::npos)
             << c.name << run.output();

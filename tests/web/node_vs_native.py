@@ -150,9 +150,14 @@ def session_cases(demo):
     ]
 
 
+# The page keeps no history, so the native editor is compared with its
+# history turned off: no generation, and the closing lines of a page.
+NATIVE_ENV = dict(os.environ, QUELM_HISTORY='0')
+
+
 def run_native(quelm, folder, case):
     process = subprocess.Popen([str(quelm)] + case.words, cwd=folder, stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=NATIVE_ENV)
     if case.changed is not None:
         # The load is done once the editor waits for its first key: a read
         # of standard input (system call 0, descriptor 0), or its end.
@@ -236,7 +241,7 @@ def text_mode_differences(quelm, module, case, work):
     wrong = []
     for mode in ('export', 'check'):
         native = subprocess.run([str(quelm), f'--{mode}', '--', case.save_name], cwd=folder,
-                                capture_output=True)
+                                capture_output=True, env=NATIVE_ENV)
         expected = (native.stdout.decode('utf-8', 'replace'),
                     native.stderr.decode('utf-8', 'replace'), native.returncode)
         page = (got[f'{mode}Out'], got[f'{mode}Err'], got[f'{mode}Status'])
