@@ -76,11 +76,11 @@ std::string closingLine(const RunState& state, int signalNumber) {
     const std::string written = whatWasWritten(state);
     if (state.keptGeneration != 0) {
         // What a refused save wrote still counts: the kept edits are not in it.
-        const std::string alsoWritten = state.refused && state.refused->backup != FileState::AsBefore
-                                            ? "; " + written
-                                            : std::string();
-        const std::string end =
-            signalNumber != 0 ? "ended by " + signalName(signalNumber) : "F10 after the save failed";
+        const std::string alsoWritten =
+            state.refused && state.refused->backup != FileState::AsBefore ? "; " + written
+                                                                          : std::string();
+        const std::string end = signalNumber != 0 ? "ended by " + signalName(signalNumber)
+                                                  : "F10 after the save failed";
         return "quelm: " + end + "; " + keptLine(state) + alsoWritten;
     }
     if (signalNumber != 0)

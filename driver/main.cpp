@@ -59,9 +59,11 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     PosixFileAccess files(historyPlaceFromEnvironment());
     int status = 0;
     bool regularEnd = false;
-    // An early end with edits no save took: they are kept once the
-    // terminal is given back, never inside a signal handler, and the line
-    // that names the end (at `closingAt` among the notes) says where.
+    // A run that ends with edits no save took (by a signal, a lost terminal
+    // or a fatal error, or with F10 after a refused save) keeps them once
+    // the terminal is given back, never inside a signal handler; the line
+    // that says how the run ended (at `closingAt` among the notes) says
+    // where they are.
     bool keepEdits = false;
     int endedBy = 0;
     std::optional<std::size_t> closingAt;
@@ -70,9 +72,10 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
         regularEnd = true;
         // A signal held back during the save, or the terminal lost while
         // the files were written, ends the run now that they are in place.
-        const int late = signalAfterRun(con);
-        if (late != 0) status = signalExitStatus(late);
-        if (closing) state.afterRunNotes.push_back(closingLine(state, late));
+        endedBy = signalAfterRun(con);
+        if (endedBy != 0) status = signalExitStatus(endedBy);
+        keepEdits = state.refused.has_value() && editsUnsaved(state);
+        if (closing || keepEdits) closingAt = state.afterRunNotes.size();
     } catch (const FatalExit& end) {
         status = end.status;
         keepEdits = editsUnsaved(state);
@@ -90,9 +93,11 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     const bool shown = showFinalScreen(con);
     if (keepEdits) keepUnsavedEdits(state, files);
     if (closingAt) {
-        const std::string line = endedBy != 0                ? closingLine(state, endedBy)
-                                 : state.keptGeneration != 0 ? "quelm: " + keptLine(state)
-                                                             : std::string();
+        std::string line;
+        if (closing && (regularEnd || endedBy != 0))
+            line = closingLine(state, endedBy);
+        else if (state.keptGeneration != 0)
+            line = "quelm: " + keptLine(state);
         if (!line.empty())
             state.afterRunNotes.insert(
                 state.afterRunNotes.begin() + static_cast<std::ptrdiff_t>(*closingAt), line);

@@ -23,8 +23,8 @@ std::int16_t findFirstCampaign(const SaveImage& image);
 // written, true when the run may end.
 bool saveChanges(RunState& state, Console& con, FileAccess& files);
 
-// For a run that ends early (a signal, a lost terminal, a fatal error) with
-// edits that no save took: keeps them as an `unsaved` generation of the
+// For a run that ends with edits that no save took (a signal, a lost
+// terminal, a fatal error, F10 after a refused save): keeps them as an `unsaved` generation of the
 // save file's history and sets keptGeneration; the save file is not
 // touched. A history that cannot take them adds a note saying why.
 void keepUnsavedEdits(RunState& state, FileAccess& files);

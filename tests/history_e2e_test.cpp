@@ -543,4 +543,51 @@ TEST(History, SignalsAndAClosedPaneKeepTheEditsAsAnUnsavedGeneration) {
     }
 }
 
+TEST(History, F10AfterARefusedSaveKeepsTheEditsAndAPlainF10DoesNot) {
+    for (bool refused : {true, false}) {
+        HistoryFolder folder;
+        const ScopedVariable state("XDG_STATE_HOME", folder.state.path().string());
+        // One byte more than a save keeps: ESC is refused, the edits stay.
+        Bytes original = fixture::bytesOf(fixture::threeGameImage());
+        if (refused) original.resize((std::size_t{1} << 20) + 1, 0xE7);
+        fixture::writeFile(folder.dir / "SAVEGAME.WLD", original);
+        fixture::TmuxSession term(folder.dir.path(), {});
+        ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+        term.keys({"0", "Right", "+"});
+        ASSERT_TRUE(term.waitForText("Bronze Star       1")) << term.text();
+        term.keys({"Escape"});
+        ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+        if (refused) {
+            term.keys({"Escape"});
+            ASSERT_TRUE(term.waitForText("Unable to save changes")) << term.text();
+            term.keys({"x"});
+            ASSERT_TRUE(term.waitFor([](const std::string& text) {
+                return text.find("Unable to save changes") == std::string::npos;
+            }));
+        }
+        term.keys({"F10"});
+        ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?")) << term.text();
+        term.keys({"y"});
+        EXPECT_EQ(term.exitStatus(), 0) << term.text();
+        EXPECT_EQ(folder.save(), original) << refused;
+        const std::string after = term.joinedHistory();
+        if (!refused) {
+            EXPECT_NE(after.find("quelm: changes discarded (F10); no file written"),
+                      std::string::npos)
+                << after;
+            EXPECT_TRUE(folder.generations().empty());
+            continue;
+        }
+        EXPECT_NE(after.find("quelm: F10 after the save failed; the changes were not saved: they "
+                             "are kept as generation 1 (quelm --restore 1 -- SAVEGAME.WLD)"),
+                  std::string::npos)
+            << after;
+        const std::vector<Json> rows = folder.generations();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["madeBy"], "unsaved");
+        EXPECT_EQ(rows[0]["sha256"],
+                  digestOf(fixture::bytesOf(bronzeStarsUp(fixture::threeGameImage()))));
+    }
+}
+
 }  // namespace

@@ -446,11 +446,10 @@ TEST(Saving, AFailedFolderSyncAfterTheRenameSaysTheEditsAreIn) {
     // fsync 1 and 2 flush the two files, 3 the folder after the backup's
     // rename, 4 the folder after the save file's: with the history off,
     // whose own syncs would come between.
-    Editor editor(
-        dir.path(),
-        {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-         "inject=fsync:error=EIO:when=4"},
-        [] { return ::setenv("QUELM_HISTORY", "0", 1) == 0; });
+    Editor editor(dir.path(),
+                  {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                   "inject=fsync:error=EIO:when=4"},
+                  [] { return ::setenv("QUELM_HISTORY", "0", 1) == 0; });
     editor.keys("\x1b");
     editor.endKeys();
     EXPECT_EQ(editor.wait(), 1);
@@ -859,7 +858,10 @@ TEST(Saving, ARefusedSaveKeepsTheEditsUntilEscSavesThemOrF10DiscardsThem) {
             EXPECT_EQ(term.exitStatus(), 0) << c.label << "\n" << term.text();
             EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kAsRead) << c.label;
             EXPECT_FALSE(fs::exists(dir / "SAVEGAME.WBK")) << c.label;
-            EXPECT_NE(term.joinedHistory().find("quelm: changes discarded (F10); no file written"),
+            // The edits are kept in the history, as F10 after a refused save keeps them.
+            EXPECT_NE(term.joinedHistory().find(
+                          "quelm: F10 after the save failed; the changes were not saved: they are "
+                          "kept as generation 1 (quelm --restore 1 -- SAVEGAME.WLD)"),
                       std::string::npos)
                 << c.label << "\n"
                 << term.joinedHistory();
