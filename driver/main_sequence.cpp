@@ -28,9 +28,13 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     std::vector<std::uint8_t> onDisk = state.fileAsRead;
     SaveImage written = state.workImage;
     std::optional<OverChangedFile> over;
+    // Standard error after the run says what the files hold at its end: the
+    // notes of an earlier refused save give way to those of the save after it.
     auto noteFileStates = [&](const SaveResult& result) {
-        for (std::string& note : fileStateNotes(state.saveFile, state.backupFile, result))
-            state.afterRunNotes.push_back(std::move(note));
+        state.afterRunNotes.resize(state.afterRunNotes.size() - state.refusalNotes);
+        std::vector<std::string> notes = fileStateNotes(state.saveFile, state.backupFile, result);
+        state.refusalNotes = std::holds_alternative<NotSaved>(result) ? notes.size() : 0;
+        for (std::string& note : notes) state.afterRunNotes.push_back(std::move(note));
     };
     // A refused save keeps the edits: the reason on the question row, then
     // the summary again, from which ESC tries again and F10 leaves. Only a

@@ -39,6 +39,10 @@ struct RunState {
     // in the files, which the closing line of a run that then ends without
     // saving tells of.
     std::optional<NotSaved> refused;
+    // How many of the last afterRunNotes the last refused save added: what
+    // they say of the files holds only until another save is made or
+    // refused, whose notes take their place.
+    std::size_t refusalNotes = 0;
     // A run that ended with edits no save took keeps them, once the
     // terminal is given back, as this generation of the save file's history
     // (1); 0 when they were not kept.

@@ -162,13 +162,38 @@ TEST(MainSequence, ARefusedSaveKeepsTheEditsForESCToTryAgainOrF10ToDiscard) {
             EXPECT_EQ(files.saves, c.closing.starts_with("quelm: saved") ? 2 : 1) << label;
             EXPECT_EQ(files.files["SAVEGAME.WLD"] != asRead, c.closing.starts_with("quelm: saved"))
                 << label;
-            // What each file held after the refusal is said after the run.
-            EXPECT_NE(std::find(state.afterRunNotes.begin(), state.afterRunNotes.end(),
-                                "quelm: the save failed: " + std::string(failing) + ": refused"),
-                      state.afterRunNotes.end())
+            // What each file holds after the refusal is said after a run that
+            // ends without saving; a save after it makes the refusal's notes
+            // untrue, and they go.
+            const bool saved = c.closing.starts_with("quelm: saved");
+            const auto said = [&](const std::string& line) {
+                return std::find(state.afterRunNotes.begin(), state.afterRunNotes.end(), line) !=
+                       state.afterRunNotes.end();
+            };
+            EXPECT_EQ(said("quelm: the save failed: " + std::string(failing) + ": refused"), !saved)
+                << label;
+            EXPECT_EQ(said("quelm: SAVEGAME.WLD is as it was: the edits are not in it"), !saved)
                 << label;
         }
     }
+}
+
+// Refused twice, then left with F10: what the files hold is said once, as
+// the last refusal left them.
+TEST(MainSequence, ASecondRefusalsNotesTakeThePlaceOfTheFirsts) {
+    SaveImage image = fixture::emptyImage();
+    occupy(image, 0, "series one", 0, 1, 0).set(Slot::seriesCount, 1);
+    MemoryFiles files;
+    files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
+    files.refuse = "SAVEGAME.WBK";
+    MemoryConsole con(kEsc + "x" + kEsc + "x" + kF10 + "y");
+    RunState state;
+    const fixture::RunEnd end = fixture::runToEnd(state, con, files, {"quelm"});
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(files.saves, 2);
+    EXPECT_EQ(std::count(state.afterRunNotes.begin(), state.afterRunNotes.end(),
+                         "quelm: the save failed: SAVEGAME.WBK: refused"),
+              1);
 }
 
 TEST(MainSequence, ShortFileGivesEightOccupiedGamesAndSavesFullLength) {

@@ -866,9 +866,12 @@ TEST(Saving, ARefusedSaveKeepsTheEditsUntilEscSavesThemOrF10DiscardsThem) {
                 << c.label << "\n"
                 << term.joinedHistory();
         }
-        // What the refused save left was said after the run.
-        EXPECT_NE(term.joinedHistory().find("quelm: the save failed: "), std::string::npos)
-            << c.label;
+        // What the refused save left is said after a run that then ends
+        // without saving; a save after it has the last word.
+        EXPECT_EQ(term.joinedHistory().find("quelm: the save failed: ") != std::string::npos,
+                  !c.thenEsc)
+            << c.label << "\n"
+            << term.joinedHistory();
         lock.reset();
         disk.reset();
     }
