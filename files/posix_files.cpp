@@ -187,7 +187,7 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
 
     Target save(request.savePath);
     SaveLock lock;
-    report.reason = lock.take(save, hold, fails(FileStep::Lock, request.savePath));
+    report.reason = lock.take(save, hold, [&] { return fails(FileStep::Lock, request.savePath); });
     if (!report.reason.empty()) return finish(SaveOutcome::NotSaved);
 
     // Someone else (the game, another editor) may have written the file

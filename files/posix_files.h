@@ -14,7 +14,7 @@
 
 // The steps of a save that can fail, in order; the test seam can fail any one.
 enum class FileStep {
-    Lock,        // taking the save file's lock
+    Lock,        // taking the save file's lock: asked before each try
     CreateTemp,  // creating the temporary file beside the target, once both are checked
     SetOwner,    // giving it the owner and group it is to have
     ShortWrite,  // the write stops half-way, as on a full disk
@@ -48,6 +48,9 @@ enum class FileStep {
 // right before anything is put in place, and once more, through the lock's
 // descriptor, as the file the exchange took out: a write of the game's at
 // any of these moments puts both files back and is reported as a change.
+// Every file a save makes or takes out of a place is locked until the save
+// ends, so that another save waits for it and never takes one of them for
+// a killed save's leftover.
 // The file that a save replaces is kept in the history (history.h) before
 // the backup is put in place, and listed there once the save file is.
 class PosixFileAccess : public FileAccess {

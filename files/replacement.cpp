@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,25 @@ bool linkUnnamed(int fd, int dirFd, const std::string& name) {
     return ::linkat(AT_FDCWD, procSelfFd(fd).c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Every file a save has made or taken out of a target's place is locked
+// (flock) from the moment it has it until the save ends; a killed save's
+// locks die with it. So a save that finds a file under a temporary name
+// tells a live save's file from a leftover, and one that opens the save
+// file once a live save has put its new file there waits for that save to
+// end, as it waits for the old file's lock. Never waited for: false when
+// another holds the lock. A file system without locks has no such mark,
+// and every file counts as free, as the save file does (SaveLock).
+bool lockForThisSave(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// Whether `name` in the folder `dirFd` still gives the file open as `fd`.
+bool stillNames(int dirFd, const std::string& name, int fd) {
+    struct stat named, open;
+    return ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &open) == 0 && sameFile(named, open);
+}
+
 // Creates the unnamed file that `stage` writes in the folder `dirFd`, where
 // the file system makes one (O_TMPFILE) and it can be linked into place
 // later; else -1, and the caller names its file itself.
@@ -163,11 +183,23 @@ void Replacement::removeLeftovers() const {
         if (isLeftoverTempName(e->d_name, target_.entry(), target_.nameMax()))
             found.emplace_back(e->d_name);
     ::closedir(dir);
+    const int folder = target_.folder();
     for (const std::string& name : found) {
         struct stat st;
-        if (::fstatat(target_.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlinkat(target_.folder(), name.c_str(), 0);
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // Only a file whose lock can be had: a live save holds its own
+        // (lockForThisSave). One that cannot be opened is left alone too.
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        Fd file(::openat(folder, name.c_str(), O_RDONLY | flags));
+        if (!file.valid()) file.reset(::openat(folder, name.c_str(), O_WRONLY | flags));
+        struct stat opened;
+        if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !sameFile(opened, st) ||
+            !lockForThisSave(file.get()))
+            continue;
+        // The name must still give the file whose lock was had.
+        if (stillNames(folder, name, file.get())) ::unlinkat(folder, name.c_str(), 0);
     }
 }
 
@@ -175,15 +207,26 @@ std::string Replacement::stage(std::span<const std::uint8_t> data, const Permiss
                                const StepFails& fails) {
     const int folder = target_.folder();
     if (fails(FileStep::CreateTemp)) return target_.failure("cannot create a temporary file");
+    // Locked before it has a name, where it can be made unnamed: no other
+    // save can have it first.
     temp_.reset(openUnnamed(folder));
+    if (temp_.valid()) lockForThisSave(temp_.get());
     for (int tries = 0; !temp_.valid() && tries < 100; ++tries) {
         std::string name = tempNameFor(target_.entry(), target_.nameMax());
-        temp_.reset(::openat(folder, name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (temp_.valid())
-            tempName_ = name;
-        else if (errno != EEXIST)
-            break;
+        Fd made(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0600));
+        if (!made.valid()) {
+            if (errno != EEXIST) break;
+            continue;
+        }
+        // Named before it is locked: another save may have taken it for a
+        // leftover in that instant, and removed it. A new name then.
+        if (!lockForThisSave(made.get()) || !stillNames(folder, name, made.get())) {
+            errno = EEXIST;
+            continue;
+        }
+        temp_ = std::move(made);
+        tempName_ = name;
     }
     if (!temp_.valid()) return target_.failure(why(errno));
 
@@ -264,6 +307,7 @@ bool Replacement::put(bool exchange, const StepFails& fails, std::string& reason
     // cannot exchange; ENOSYS, an older kernel), a rename puts it in place.
     int refused = 0;
     if (replaces_ && exchange) {
+        holdReplaced();
         if (fails(FileStep::Exchange)) {
             refused = EINVAL;
         } else if (exchangeNames(folder, tempName_, entry)) {
@@ -287,6 +331,16 @@ bool Replacement::put(bool exchange, const StepFails& fails, std::string& reason
     tempName_.clear();
     placed_ = true;
     return true;
+}
+
+void Replacement::holdReplaced() {
+    // A link at the target's name is never opened, nor is anything but a
+    // regular file. One that cannot be read, or whose lock another holds
+    // (this save's own lock on the save file among them), goes unlocked.
+    if (!target_.existed() || !S_ISREG(target_.old().st_mode) || replacedHeld_.valid()) return;
+    Fd file(target_.reopen(O_RDONLY));
+    if (file.valid() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+        replacedHeld_ = std::move(file);
 }
 
 bool Replacement::displacedIs(const struct stat& file) const {

@@ -53,7 +53,10 @@ class Replacement {
     void willReplace() { replaces_ = true; }
 
     // Removes the temporary files that an earlier save of this target left
-    // behind when it was killed: ours by name and owner, never a user's file.
+    // behind when it was killed: ours by name and owner, never a user's
+    // file, and only those that no live save holds. A save holds a lock on
+    // each of its files under such a name, the staged ones and the ones an
+    // exchange took out, until it ends; a killed save's locks died with it.
     void removeLeftovers() const;
 
     // Writes the data into a temporary file in the target's folder, with the
@@ -65,7 +68,9 @@ class Replacement {
     // while it is written where the file system allows (a crash leaves
     // nothing); one that is to replace a file gets its temporary name here,
     // so that once the first file of the save is in place only the renames
-    // are left. An empty result is a go.
+    // are left. The file is locked until the replacement ends, so that
+    // another save waits for this one once it is in place, and never takes
+    // it for a leftover. An empty result is a go.
     std::string stage(std::span<const std::uint8_t> data, const Permissions& perms,
                       const StepFails& fails);
 
@@ -79,9 +84,10 @@ class Replacement {
     // file and `exchange` is asked, the staged file and that file trade
     // places in one step (RENAME_EXCHANGE): the file taken out stays, under
     // the temporary name, until this replacement ends, so that it can be
-    // read and put back. A file system that refuses the exchange gets a
-    // rename (exchanged() then says no). False, with the reason, when
-    // nothing was put in place.
+    // read and put back; it is locked (holdReplaced) before the exchange,
+    // where it can be, so that no other save removes it meanwhile. A file
+    // system that refuses the exchange gets a rename (exchanged() then says
+    // no). False, with the reason, when nothing was put in place.
     bool put(bool exchange, const StepFails& fails, std::string& reason);
     // Whether put exchanged: the file it took out is under the temporary name.
     bool exchanged() const { return exchanged_; }
@@ -102,9 +108,14 @@ class Replacement {
     FileState synced(const StepFails& fails, std::string& reason);
 
   private:
+    // Locks the file in the target's place, so that once an exchange has
+    // taken it out it stays this save's until the replacement ends.
+    void holdReplaced();
+
     const Target& target_;
-    bool replaces_;  // a rename puts it in place
-    Fd temp_;
+    bool replaces_;    // a rename puts it in place
+    Fd temp_;          // the staged file, locked
+    Fd replacedHeld_;  // the file it replaces, locked where it could be
     // A temporary name of ours: the staged file's until it is put in place,
     // then the file an exchange took out. Whatever it names is removed when
     // the replacement ends.

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <chrono>
 
-std::string SaveLock::take(Target& save, SignalHold& hold, bool fail) {
-    if (fail) return save.failure("locked by another program");
+std::string SaveLock::take(Target& save, SignalHold& hold, const std::function<bool()>& refused) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
+        if (refused()) return save.failure("locked by another program");
         std::string reason = save.resolve();
         if (!reason.empty() || !save.existed()) return reason;
         // A FIFO or a device is never opened: neither can block the

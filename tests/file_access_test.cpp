@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
 #include "files/name_lookup.h"
 #include "files/posix_files.h"
@@ -352,6 +355,143 @@ TEST(PosixFileAccess, AWriteOfTheGamesDuringTheSaveIsFoundAndBothFilesPutBack) {
     }
 }
 
+TEST(PosixFileAccess, ASecondSaveStartedOnceTheFirstHasExchangedWaitsForItToEnd) {
+    // Another editor saves the same file just after the first has put its
+    // new save file in place, before the first has looked at the file it
+    // took out, which the game may have written just before the exchange.
+    // The second editor read the first's save. It must wait for the first
+    // save to end, and take nothing of it for a killed save's leftover.
+    struct Case {
+        const char* label;
+        bool gameWrites;
+    } const cases[] = {
+        {"nothing else written", false},
+        {"the game's write just before the exchange", true},
+    };
+    SaveCase first, second;
+    second.asRead = second.backupData = first.saveData;
+    second.saveData = bytes(6624, 3);
+    const auto oldBackup = bytes(6624, 5), games = bytes(6624, 8);
+    for (const Case& k : cases) {
+        TempDir dir;
+        fixture::writeFile(dir / "s.wld", first.asRead);
+        fixture::writeFile(dir / "b.wbk", oldBackup);
+        // How far the second save has come, told to the first.
+        std::mutex mutex;
+        std::condition_variable moved;
+        int lockTries = 0;
+        bool pastTheLock = false, ended = false;
+        PosixFileAccess firstFiles, secondFiles;
+        secondFiles.failStep = [&](FileStep step, const std::string&) {
+            const std::lock_guard<std::mutex> held(mutex);
+            if (step == FileStep::Lock)
+                ++lockTries;
+            else
+                pastTheLock = true;
+            moved.notify_all();
+            return false;
+        };
+        std::thread other;
+        SaveReport secondReport;
+        bool seen = false;
+        firstFiles.failStep = [&](FileStep step, const std::string& target) {
+            if (!target.ends_with("s.wld")) return false;
+            if (step == FileStep::Exchange && k.gameWrites) {
+                int fd = ::open((dir / "s.wld").c_str(), O_WRONLY);
+                EXPECT_EQ(::pwrite(fd, games.data(), games.size(), 0), 6624);
+                ::close(fd);
+            }
+            if (step == FileStep::SyncFolder && !other.joinable()) {
+                other = std::thread([&] {
+                    secondReport = second.run(secondFiles, dir / "s.wld", dir / "b.wbk");
+                    const std::lock_guard<std::mutex> held(mutex);
+                    ended = true;
+                    moved.notify_all();
+                });
+                // Until it waits for the lock (a second try) or has got past it.
+                std::unique_lock<std::mutex> held(mutex);
+                seen = moved.wait_for(held, std::chrono::seconds(30),
+                                      [&] { return lockTries >= 2 || pastTheLock || ended; });
+            }
+            return false;
+        };
+        SaveReport firstReport = first.run(firstFiles, dir / "s.wld", dir / "b.wbk");
+        ASSERT_TRUE(other.joinable()) << k.label;
+        other.join();
+        EXPECT_TRUE(seen) << k.label;
+        EXPECT_GE(lockTries, 2) << k.label << ": the second save waited for the lock";
+        if (k.gameWrites) {
+            // The game's write wins over both saves, and both ask.
+            EXPECT_EQ(firstReport.outcome, SaveOutcome::ChangedOnDisk)
+                << k.label << ": " << firstReport.reason;
+            EXPECT_EQ(firstReport.found, games) << k.label;
+            EXPECT_EQ(secondReport.outcome, SaveOutcome::ChangedOnDisk)
+                << k.label << ": " << secondReport.reason;
+            EXPECT_EQ(secondReport.found, games) << k.label;
+            EXPECT_EQ(fixture::readFile(dir / "s.wld"), games) << k.label;
+            EXPECT_EQ(fixture::readFile(dir / "b.wbk"), oldBackup) << k.label;
+        } else {
+            EXPECT_EQ(firstReport.outcome, SaveOutcome::Saved)
+                << k.label << ": " << firstReport.reason;
+            EXPECT_EQ(secondReport.outcome, SaveOutcome::Saved)
+                << k.label << ": " << secondReport.reason;
+            EXPECT_EQ(fixture::readFile(dir / "s.wld"), second.saveData) << k.label;
+            EXPECT_EQ(fixture::readFile(dir / "b.wbk"), first.saveData) << k.label;
+        }
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.wbk", "s.wld"})) << k.label;
+    }
+}
+
+TEST(PosixFileAccess, ALiveSavesFilesAreNeverTakenForLeftovers) {
+    // Another save's sweep of both targets' leftovers, at a moment when the
+    // save has files of its own under temporary names: both staged; the old
+    // backup taken out by the exchange; the old save file taken out as well.
+    // The game wrote the save file just before its exchange, so the save
+    // needs every one of them to put both files back.
+    struct Case {
+        FileStep step;
+        const char* target;
+    } const cases[] = {
+        {FileStep::Place, "b.wbk"},
+        {FileStep::SyncFolder, "b.wbk"},
+        {FileStep::SyncFolder, "s.wld"},
+    };
+    SaveCase c;
+    const auto oldBackup = bytes(6624, 5), games = bytes(6624, 8);
+    for (const Case& k : cases) {
+        const std::string label = std::to_string(int(k.step)) + " on " + k.target;
+        TempDir dir;
+        fixture::writeFile(dir / "s.wld", c.asRead);
+        fixture::writeFile(dir / "b.wbk", oldBackup);
+        PosixFileAccess files;
+        std::vector<std::string> during;
+        files.failStep = [&](FileStep step, const std::string& target) {
+            if (step == FileStep::Exchange && target.ends_with("s.wld")) {
+                int fd = ::open((dir / "s.wld").c_str(), O_WRONLY);
+                EXPECT_EQ(::pwrite(fd, games.data(), games.size(), 0), 6624);
+                ::close(fd);
+            }
+            if (step == k.step && target.ends_with(k.target) && during.empty()) {
+                Target save((dir / "s.wld").string()),
+                    backup((dir / "b.wbk").string(), LastLink::Replaced);
+                EXPECT_EQ(save.resolve(), "");
+                EXPECT_EQ(backup.resolve(), "");
+                Replacement(backup).removeLeftovers();
+                Replacement(save).removeLeftovers();
+                during = dir.entries();
+            }
+            return false;
+        };
+        SaveReport report = c.run(files, dir / "s.wld", dir / "b.wbk");
+        EXPECT_GT(during.size(), 2u) << label << ": files under temporary names";
+        EXPECT_EQ(report.outcome, SaveOutcome::ChangedOnDisk) << label << ": " << report.reason;
+        EXPECT_EQ(report.found, games) << label;
+        EXPECT_EQ(fixture::readFile(dir / "s.wld"), games) << label;
+        EXPECT_EQ(fixture::readFile(dir / "b.wbk"), oldBackup) << label;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.wbk", "s.wld"})) << label;
+    }
+}
+
 TEST(PosixFileAccess, WhereTheFileSystemRefusesTheExchangeARenamePutsTheFilesInPlace) {
     for (const char* refused : {"b.wbk", "s.wld"}) {
         TempDir dir;
@@ -430,6 +570,11 @@ TEST(PosixFileAccess, LeftoversOfAKilledSaveAreRemovedByTheNextOnly) {
          {".s.wld.quelm-Ab3xY9", ".b.wbk.quelm-000000", ".s.wld.quelm-Ab3xY", ".s.wld.keep-Ab3xY9"})
         fixture::writeFile(dir / name, bytes(3, 3));
     std::vector<std::string> kept{".s.wld.keep-Ab3xY9", ".s.wld.quelm-Ab3xY", "b.wbk", "s.wld"};
+    // A file of that name that a live save holds locked is that save's.
+    fixture::writeFile(dir / ".s.wld.quelm-InUse0", bytes(3, 3));
+    Fd live(::open((dir / ".s.wld.quelm-InUse0").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(live.get(), LOCK_EX), 0);
+    kept.push_back(".s.wld.quelm-InUse0");
     if (::geteuid() == 0) {
         // Another user's file of that name is not ours to remove.
         fixture::writeFile(dir / ".s.wld.quelm-Theirs", bytes(3, 3));
