@@ -418,9 +418,10 @@ TEST(History, ItsFoldersAndFilesAreTheUsersAloneWhateverTheUmaskAndNoLinkIsFollo
 
 // Two editors and an import save one file at once, a few times over: every
 // save that replaced the file has its row, each holding the file it
-// replaced, and the history reads whole. A save that ends with the save
-// file holding its edits all the same (said on standard error) replaced the
-// file too; one that fails keeps its edits as an unsaved generation.
+// replaced, and the history reads whole. No save fails: each waits for the
+// one under way to end. An editor whose keys run out at a second question
+// (the file changed again while it merged) keeps its edits as an unsaved
+// generation.
 TEST(History, TwoEditorsAndAnImportAtOnceKeepEveryGeneration) {
     HistoryFolder folder;
     fixture::writeImage(folder.dir / "SAVEGAME.WLD", fixture::threeGameImage());
@@ -434,12 +435,15 @@ TEST(History, TwoEditorsAndAnImportAtOnceKeepEveryGeneration) {
             threads.emplace_back([&, i] { runs[i] = folder.run({}, kEditAndSave + "y"); });
         threads.emplace_back([&] { runs[2] = folder.run({"--import", "kills.json"}); });
         for (std::thread& thread : threads) thread.join();
-        for (const ProgramRun& run : runs) {
-            // 2: the import found the file changed since it read it.
-            EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status;
-            const bool holdsEdits =
-                run.errors.find("SAVEGAME.WLD holds the edits") != std::string::npos;
-            replaced += run.status == 0 || holdsEdits ? 1 : 0;
+        for (int i = 0; i < 3; ++i) {
+            const ProgramRun& run = runs[i];
+            // 1: an editor's keys ran out; 2: the import found the file
+            // changed since it read it.
+            const int other = i < 2 ? 1 : 2;
+            EXPECT_TRUE(run.status == 0 || run.status == other) << i << ": " << run.status;
+            EXPECT_EQ(run.errors.find("the save failed"), std::string::npos)
+                << i << ": " << run.errors;
+            replaced += run.status == 0 ? 1 : 0;
             if (run.status == 1) {
                 EXPECT_NE(run.errors.find("they are kept as generation 1"), std::string::npos)
                     << run.errors;
