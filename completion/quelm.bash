@@ -2,7 +2,9 @@
 # modifier, --dry-run or --json, right after the mode word), and file names
 # where a file goes (the save file, the JSON document of --import, the files
 # of --export, --check, --diff and --history, the save file after the
-# generation's number of --restore, every word after a lone "--").
+# generation's number of --restore, every word after a lone "--"); an
+# absolute path for the editor with a "--" before it, as the editor needs one
+# there.
 # Only bash's own builtins are used, so it works without the bash-completion
 # package: installed in its folder it is loaded on demand; otherwise
 #     source /usr/share/bash-completion/completions/quelm
@@ -39,6 +41,24 @@ _quelm() {
     if [ "$mode" = --restore ] && ((COMP_CWORD == at + 1)); then
         COMPREPLY=()
         return 0
+    fi
+    # The editor takes a word beginning with '/' for a switch: an absolute
+    # path is offered after a "--" of its own, which the completion puts in.
+    if [ -z "$mode" ] && [ "${current:0:1}" = / ]; then
+        local path found=()
+        mapfile -t found < <(compgen -f -- "$current")
+        if ((${#found[@]} > 0)); then
+            # Quoted here, as "--" and the path are one reply.
+            compopt +o filenames 2>/dev/null
+            COMPREPLY=()
+            for path in "${found[@]}"; do
+                [ -d "$path" ] && path+=/
+                COMPREPLY+=("-- $(printf '%q' "$path")")
+            done
+            # A folder goes on being completed: no blank after it.
+            [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
+            return 0
+        fi
     fi
     mapfile -t COMPREPLY < <(compgen -f -- "$current")
 }

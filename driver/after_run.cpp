@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "driver/word_match.h"
 #include "platform/escape_text.h"
 #include "platform/posix/ending_signals.h"
 
@@ -90,16 +91,40 @@ std::string closingLine(const RunState& state, int signalNumber) {
                    : "quelm: nothing changed; " + written;
 }
 
-std::string refusedWordHint(const std::string& word) {
-    if (word.compare(0, 2, "--") == 0)
-        return "quelm: try 'quelm --help' for the switches and options";
-    if (word.size() > 1 && word[0] == '/' && word.find('/', 1) != std::string::npos) {
+std::string helpHint() {
+    return "quelm: try 'quelm --help' for the switches and options";
+}
+
+std::vector<std::string> refusedWordHints(const std::string& word,
+                                          std::span<const std::string> longWords) {
+    std::vector<std::string> hints;
+    // The editor's switches, as their names are written: any case will do.
+    static const std::vector<std::string> kSwitchNames = {"/ASSUME", "/HELP"};
+    std::string upper = word;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const bool slash = word.starts_with('/');
+    // A word shorter than this is no mistyped name worth a guess (-V).
+    constexpr std::size_t kShortest = 3;
+    if (word.size() >= kShortest) {
+        const WordMatch prefix = matchWord(word, longWords);
+        const std::vector<std::string> close =
+            slash ? closeWords(upper, kSwitchNames) : closeWords(word, longWords);
+        if (!slash && !prefix.candidates.empty())
+            hints.push_back("quelm: " + escapeText(word) + " could be " +
+                            wordList(prefix.candidates));
+        else if (!close.empty())
+            hints.push_back("quelm: did you mean " + wordList(close) + "?");
+    }
+    if (word.size() > 1 && slash && word.find('/', 1) != std::string::npos) {
         // The word itself, unless it would make the line too long to read.
         constexpr std::size_t kShownAtMost = 200;
         const std::string path = word.size() <= kShownAtMost ? escapeText(word) : "/the/path";
-        return "quelm: a word beginning with '/' is a switch; to open a file by its absolute path "
-               "write: quelm -- " +
-               path + " (or give its path relative to this folder)";
+        hints.push_back(
+            "quelm: a word beginning with '/' is a switch; to open a file by its absolute path "
+            "write: quelm -- " +
+            path + " (or give its path relative to this folder)");
     }
-    return {};
+    hints.push_back(helpHint());
+    return hints;
 }

@@ -2,7 +2,9 @@
 // what became of the files, and hints after a word the command line refused.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "runstate/run_state.h"
 
@@ -24,7 +26,14 @@ std::string closingLine(const RunState& state, int signalNumber);
 // none.
 std::string keptLine(const RunState& state);
 
-// The hint for a word that ends the run as "Invalid input supplied", or the
-// empty text when there is none: a "--" word gets the pointer to --help, a
-// '/' word that holds another '/' (an absolute path) how to open such a file.
-std::string refusedWordHint(const std::string& word);
+// The lines after a run that a word ended as "Invalid input supplied", or a
+// text mode refused as a switch: which of `longWords` (the program's "--"
+// words, or a mode's modifiers) or of the editor's switches it is close to
+// ("did you mean '--check'?"), or, for a prefix of several, which those are;
+// for a '/' word that holds another '/' (an absolute path), how to open such
+// a file; and last, always, the pointer to --help.
+std::vector<std::string> refusedWordHints(const std::string& word,
+                                          std::span<const std::string> longWords);
+
+// The last of them alone: "quelm: try 'quelm --help' for the switches and options".
+std::string helpHint();

@@ -97,8 +97,8 @@ void parseCommandLine(RunState& state, Console& con, const std::vector<std::stri
             case 1:
                 break;
             default:
-                if (std::string hint = refusedWordHint(words[i]); !hint.empty())
-                    state.afterRunNotes.push_back(hint);
+                for (std::string& hint : refusedWordHints(words[i], state.longWords))
+                    state.afterRunNotes.push_back(std::move(hint));
                 fatalError(con, "Invalid input supplied:  %s", word.c_str());
         }
     }

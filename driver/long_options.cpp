@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/text_modes.h"
+#include "driver/word_match.h"
 #include "textmodes/exit_status.h"
 
 #ifndef QUELM_VERSION
@@ -123,8 +124,8 @@ constexpr std::string_view kRest =
     "  quelm --import --dry-run patch.json game1 || echo 'would change, or trouble'\n"
     "\n"
     "The manual: man quelm (doc/quelm.1 in the source tree).\n"
-    "Report problems where you obtained QUELM from; the README's section\n"
-    "\"Reporting problems\" says what a report needs.\n";
+    "Report problems where you obtained QUELM from; man quelm says under BUGS\n"
+    "what a report needs.\n";
 
 constexpr std::size_t kDescriptionColumn = 26;
 
@@ -170,13 +171,20 @@ std::span<const LongOption> longOptionTable() {
     return LongOptionTable;
 }
 
+std::vector<std::string> longOptionNames() {
+    std::vector<std::string> names;
+    for (const LongOption& option : LongOptionTable) names.emplace_back(option.name);
+    return names;
+}
+
 const LongOption* findLongOption(const std::vector<std::string>& words, std::size_t& at) {
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.compare(0, 2, "--") != 0) continue;
         if (word == "--") return nullptr;
+        const WordMatch match = matchWord(word, longOptionNames());
         for (const LongOption& option : LongOptionTable) {
-            if (word == option.name) {
+            if (match.name == option.name) {
                 at = i;
                 return &option;
             }

@@ -28,7 +28,7 @@ struct LongOptionCall {
 using LongOptionHandler = int (*)(const LongOptionCall& call);
 
 struct LongOption {
-    const char* name;           // the whole word, "--" included; matched exactly
+    const char* name;           // the whole word, "--" included
     LongOptionHandler handler;  // runs the mode in place of the editor
     // For --help: "ARGUMENTS\tDESCRIPTION" (no arguments: "\tDESCRIPTION");
     // a '\n' in the description goes on in the next line.
@@ -38,9 +38,14 @@ struct LongOption {
 // Every mode, in the order --help lists them. Adding a mode is adding a row.
 std::span<const LongOption> longOptionTable();
 
+// The names of the modes, "--" included, in the table's order.
+std::vector<std::string> longOptionNames();
+
 // The mode the command line asks for: the first word beginning with "--"
-// before a lone "--", when the table holds it. Nothing when there is no such
-// word or the table lacks it; the editor then runs and refuses an unknown one.
+// before a lone "--", when it names a row of the table, whole or by a prefix
+// that begins no other row's name (as getopt_long takes long options).
+// Nothing when there is no such word or it names no row, or several; the
+// editor then runs and refuses it.
 const LongOption* findLongOption(const std::vector<std::string>& words, std::size_t& at);
 
 // Runs a mode and returns its exit status; output that could not be written

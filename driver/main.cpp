@@ -56,6 +56,7 @@ bool showFinalScreen(HeadlessConsole& con) {
 template <class FrontEnd>
 int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing) {
     RunState state;
+    state.longWords = longOptionNames();
     PosixFileAccess files(historyPlaceFromEnvironment());
     int status = 0;
     bool regularEnd = false;

@@ -10,7 +10,9 @@
 #include <utility>
 #include <variant>
 
+#include "driver/after_run.h"
 #include "driver/command_line.h"
+#include "driver/word_match.h"
 #include "platform/escape_text.h"
 #include "platform/fatal_exit.h"
 #include "savedata/save_file.h"
@@ -163,31 +165,82 @@ struct ModeWords {
     bool dryRun = false;
     bool json = false;
     bool quiet = false;
+    bool compact = false;
+    bool force = false;
+    std::optional<std::string> output;
 };
 
-// A modifier of a mode: its word and the flag it sets.
+// A modifier of a mode: its word and the flag it sets, or the value it takes
+// (from the next word, or after '=' in its own, as getopt_long takes them).
 struct Modifier {
     const char* name;
-    bool ModeWords::*flag;
+    bool ModeWords::*flag = nullptr;
+    std::optional<std::string> ModeWords::*value = nullptr;
 };
 
 constexpr Modifier kDryRun{"--dry-run", &ModeWords::dryRun};
 constexpr Modifier kJson{"--json", &ModeWords::json};
 constexpr Modifier kQuiet{"--quiet", &ModeWords::quiet};
+constexpr Modifier kCompact{"--compact", &ModeWords::compact};
+constexpr Modifier kForce{"--force", &ModeWords::force};
+constexpr Modifier kOutput{"--output", nullptr, &ModeWords::output};
+
+// A refused word's lines: `what`, then what it may have meant among the
+// mode's modifiers, then the pointer to --help.
+void refuse(std::ostream& err, const std::string& what, const std::string& word,
+            std::span<const std::string> names) {
+    err << "quelm: " << what << "\n";
+    std::vector<std::string> hints = refusedWordHints(word, names);
+    for (const std::string& hint : hints) err << hint << "\n";
+}
 
 std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<Modifier> modifiers,
                                    std::span<const std::string> args, std::ostream& err) {
-    auto modifierOf = [&](const std::string& word) -> const Modifier* {
-        for (const Modifier& m : modifiers)
-            if (word == m.name) return &m;
+    std::vector<std::string> names;
+    for (const Modifier& m : modifiers) names.emplace_back(m.name);
+    // The modifier a word names, whole or by a prefix, and its value after
+    // '=' when it has one.
+    auto modifierOf = [&](const std::string& word, std::optional<std::string>* value,
+                          std::vector<std::string>* candidates) -> const Modifier* {
+        const std::size_t equals = word.find('=');
+        const WordMatch match = matchWord(std::string_view(word).substr(0, equals), names);
+        if (candidates != nullptr) *candidates = match.candidates;
+        for (const Modifier& m : modifiers) {
+            if (match.name != m.name) continue;
+            if (equals != std::string::npos && value != nullptr) *value = word.substr(equals + 1);
+            return &m;
+        }
         return nullptr;
     };
     ModeWords words;
     std::size_t first = 0;
-    for (; first < args.size(); ++first) {
-        const Modifier* modifier = modifierOf(args[first]);
+    for (; first < args.size() && args[first].starts_with("--") && args[first] != "--"; ++first) {
+        const std::string& word = args[first];
+        std::optional<std::string> value;
+        std::vector<std::string> candidates;
+        const Modifier* modifier = modifierOf(word, &value, &candidates);
+        if (!candidates.empty()) {
+            refuse(err, std::string(mode) + ": " + escapeText(word) + " is ambiguous",
+                   word, names);
+            return std::nullopt;
+        }
         if (modifier == nullptr) break;
-        words.*(modifier->flag) = true;
+        if (modifier->flag != nullptr && !value) {
+            words.*(modifier->flag) = true;
+            continue;
+        }
+        if (modifier->value == nullptr) {
+            err << "quelm: " << mode << ": " << modifier->name << " takes no value\n";
+            return std::nullopt;
+        }
+        if (!value) {
+            if (first + 1 == args.size()) {
+                err << "quelm: " << mode << ": " << modifier->name << " needs a file after it\n";
+                return std::nullopt;
+            }
+            value = args[++first];
+        }
+        words.*(modifier->value) = std::move(value);
     }
     const std::span<const std::string> rest = args.subspan(first);
     words.files = FileWords(rest);
@@ -198,12 +251,14 @@ std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<Modif
             break;
         }
         if (word.size() < 2 || word[0] != '-') continue;
-        if (modifierOf(word) != nullptr)
-            err << "quelm: " << mode << ": " << word << " comes right after " << mode
+        if (const Modifier* modifier = modifierOf(word, nullptr, nullptr))
+            err << "quelm: " << mode << ": " << modifier->name << " comes right after " << mode
                 << ", before the files\n";
         else
-            err << "quelm: " << mode << " has no switch " << escapeText(word)
-                << " (-- before a file name that begins with '-')\n";
+            refuse(err,
+                   std::string(mode) + " has no switch " + escapeText(word) +
+                       " (-- before a file name that begins with '-')",
+                   word, names);
         return std::nullopt;
     }
     return words;

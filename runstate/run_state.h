@@ -50,4 +50,7 @@ struct RunState {
     // Lines for standard error, printed by the program entry after the final
     // screen: hints after a refused word, what happened to the files.
     std::vector<std::string> afterRunNotes;
+    // The program entry's "--" words, which a refused word's hint may find
+    // it close to; none where the entry has no such words.
+    std::vector<std::string> longWords;
 };

@@ -10,6 +10,7 @@
 #include "run_quelm.h"
 #include "save_builder.h"
 #include "tmux_session.h"
+#include "tools/demo_save.h"
 
 namespace {
 
@@ -184,33 +185,69 @@ TEST(CommandLineRun, UnableToOpenSaysWhyAndWhereAfterTheRun) {
     }
 }
 
-TEST(CommandLineRun, RefusedWordsAreFatalWithAHintAfterTheRun) {
+// The words of the command line as the GNU tools take them: a long option
+// by any prefix that begins no other; a refused word answered after the
+// described fatal error (or a mode's refusal) with what it may have meant,
+// and every refused switch with the pointer to --help.
+TEST(CommandLineRun, PrefixesHintsAndRefusedWords) {
     struct Case {
         std::vector<std::string> args;
-        std::string screen;
+        int status;
+        std::string output;  // ending in "..." when only its start is compared
         std::string errors;
     };
+    const std::string help = "quelm: try 'quelm --help' for the switches and options\n";
+    const std::string invalid = "FATAL ERROR:  Invalid input supplied:  ";
     const Case cases[] = {
-        {{"--bogus"},
-         "FATAL ERROR:  Invalid input supplied:  --BOGUS\n",
-         "quelm: try 'quelm --help' for the switches and options\n"},
-        {{"--Help"},
-         "FATAL ERROR:  Invalid input supplied:  --HELP\n",
-         "quelm: try 'quelm --help' for the switches and options\n"},
+        {{"--ver"}, 0, "quelm 1....", ""},
+        {{"--he"}, 0, "Usage: quelm [switches] [save file]\n...", ""},
+        {{"--check", "--qu"}, 0, "", ""},
+        {{"--check", "--j", "--qui", "SAVEGAME.WLD"}, 0, "", ""},
+        {{"--ch", "--j"}, 0, "{\"file\":\"SAVEGAME.WLD\",\"findings\":[]}\n", ""},
+        {{"--chek"}, 1, invalid + "--CHEK\n", "quelm: did you mean '--check'?\n" + help},
+        {{"--exprot", "x"}, 1, invalid + "--EXPROT\n", "quelm: did you mean '--export'?\n" + help},
+        {{"--Help"}, 1, invalid + "--HELP\n", "quelm: did you mean '--help'?\n" + help},
+        {{"-check"}, 1, invalid + "-CHECK\n", "quelm: did you mean '--check'?\n" + help},
+        {{"/asume"}, 1, invalid + "/ASUME\n", "quelm: did you mean '/ASSUME'?\n" + help},
+        {{"-V"}, 1, invalid + "-V\n", help},
+        {{"--bogus"}, 1, invalid + "--BOGUS\n", help},
+        {{"/x"}, 1, invalid + "/X\n", help},
         {{"/tmp/saves/game1"},
-         "FATAL ERROR:  Invalid input supplied:  /TMP/SAVES/GAME1\n",
+         1,
+         invalid + "/TMP/SAVES/GAME1\n",
          "quelm: a word beginning with '/' is a switch; to open a file by its absolute path write: "
-         "quelm -- /tmp/saves/game1 (or give its path relative to this folder)\n"},
-        {{"/x"}, "FATAL ERROR:  Invalid input supplied:  /X\n", ""},
+         "quelm -- /tmp/saves/game1 (or give its path relative to this folder)\n" +
+             help},
+        {{"--check", "--jsn", "SAVEGAME.WLD"},
+         2,
+         "",
+         "quelm: --check has no switch --jsn (-- before a file name that begins with '-')\n"
+         "quelm: did you mean '--json'?\n" +
+             help},
+        {{"--diff", "-x"},
+         2,
+         "",
+         "quelm: --diff has no switch -x (-- before a file name that begins with '-')\n" + help},
+        {{"--import", "--dry-run=yes", "a.json"},
+         2,
+         "",
+         "quelm: --import: --dry-run takes no value\n"},
     };
     for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& word : c.args) label += word + " ";
         TempDir dir;
-        fixture::writeImage(dir / "SAVEGAME.WLD", oneGameImage());
+        fixture::writeImage(dir / "SAVEGAME.WLD", demo::demoImage());  // --check finds nothing
         auto run = runQuelm(dir.path(), c.args, kEsc);
-        EXPECT_EQ(run.status, 1) << c.args[0];
-        EXPECT_EQ(run.output, c.screen) << c.args[0];
-        EXPECT_EQ(run.errors, c.errors) << c.args[0];
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.args[0];
+        EXPECT_EQ(run.status, c.status) << label;
+        if (c.output.ends_with("...")) {
+            const std::string start = c.output.substr(0, c.output.size() - 3);
+            EXPECT_EQ(run.output.substr(0, start.size()), start) << label;
+        } else {
+            EXPECT_EQ(run.output, c.output) << label;
+        }
+        EXPECT_EQ(run.errors, c.errors) << label;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << label;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/console_io.h"
+#include "driver/word_match.h"
 #include "files/posix_files.h"
 #include "platform/screen_console.h"
 #include "save_builder.h"
@@ -122,32 +123,40 @@ TEST(ParseCommandLine, UnknownSwitchIsFatalWithTheUpperCasedWord) {
     EXPECT_EQ(state.assumeVideo, 1) << "the words before it were taken";
 }
 
-TEST(ParseCommandLine, RefusedWordsAreFatalWithAHintWhereOneHelps) {
+TEST(ParseCommandLine, RefusedWordsAreFatalWithHintsAfterTheRun) {
     struct Case {
         std::string word;
-        std::string shown;  // after "Invalid input supplied:  "; empty: not looked at
-        std::string hint;   // the line for after the run, or empty
+        std::string shown;               // after "Invalid input supplied:  "; empty: not looked at
+        std::vector<std::string> hints;  // the lines for after the run, before the --help one
     };
-    const std::string help = "quelm: try 'quelm --help' for the switches and options";
     const std::string path =
         "quelm: a word beginning with '/' is a switch; to open a file by its absolute path write: "
         "quelm -- ";
     const std::string relative = " (or give its path relative to this folder)";
     const Case cases[] = {
-        {"--bogus", "--BOGUS", help},
+        {"--bogus", "--BOGUS", {}},
         // Reached only when the program entry has not taken it as a mode.
-        {"--help", "--HELP", help},
-        {"/home/me/saves/game1", "/HOME/ME/SAVES/GAME1", path + "/home/me/saves/game1" + relative},
-        {"//game1", "//GAME1", path + "//game1" + relative},
-        {"/a/\x1b[2J", "", path + "/a/\\033[2J" + relative},
-        {"/" + std::string(300, 'd') + "/x", "", path + "/the/path" + relative},
-        {"/home", "/HOME", ""},
-        {"/x", "/X", ""},
-        {"-games/save", "-GAMES/SAVE", ""},
-        {"/NO", "/NO", ""},
+        {"--Help", "--HELP", {"quelm: did you mean '--help'?"}},
+        {"--chek", "--CHEK", {"quelm: did you mean '--check'?"}},
+        {"--exprot", "--EXPROT", {"quelm: did you mean '--export'?"}},
+        {"-check", "-CHECK", {"quelm: did you mean '--check'?"}},
+        {"--dif", "--DIF", {"quelm: did you mean '--diff'?"}},
+        {"/asume", "/ASUME", {"quelm: did you mean '/ASSUME'?"}},
+        {"-V", "-V", {}},
+        {"/home/me/saves/game1",
+         "/HOME/ME/SAVES/GAME1",
+         {path + "/home/me/saves/game1" + relative}},
+        {"//game1", "//GAME1", {path + "//game1" + relative}},
+        {"/a/\x1b[2J", "", {path + "/a/\\033[2J" + relative}},
+        {"/" + std::string(300, 'd') + "/x", "", {path + "/the/path" + relative}},
+        {"/home", "/HOME", {}},
+        {"/x", "/X", {}},
+        {"-games/save", "-GAMES/SAVE", {}},
+        {"/NO", "/NO", {}},
     };
     for (const Case& c : cases) {
         RunState state;
+        state.longWords = {"--help", "--version", "--export", "--check", "--diff", "--dry"};
         MemoryConsole con;
         EXPECT_THROW(parseCommandLine(state, con, {"quelm", c.word}), FatalExit) << c.word;
         if (!c.shown.empty()) {
@@ -155,10 +164,42 @@ TEST(ParseCommandLine, RefusedWordsAreFatalWithAHintWhereOneHelps) {
                       "FATAL ERROR:  Invalid input supplied:  " + c.shown + "\n")
                 << c.word;
         }
-        std::vector<std::string> notes;
-        if (!c.hint.empty()) notes.push_back(c.hint);
+        std::vector<std::string> notes = c.hints;
+        notes.push_back("quelm: try 'quelm --help' for the switches and options");
         EXPECT_EQ(state.afterRunNotes, notes) << c.word;
     }
+}
+
+// A long word shortened as getopt_long takes it: an exact name wins, a
+// prefix names the one name it begins, a prefix of several names none.
+TEST(WordMatch, PrefixesAndCloseWords) {
+    const std::vector<std::string> names = {"--dry-run", "--diff", "--json", "--d"};
+    struct Case {
+        const char* word;
+        std::string name;
+        std::vector<std::string> candidates;
+    };
+    const Case cases[] = {
+        {"--json", "--json", {}},  {"--j", "--json", {}},  {"--d", "--d", {}},
+        {"--dr", "--dry-run", {}}, {"--di", "--diff", {}}, {"--", "", {}},
+        {"--x", "", {}},           {"--json2", "", {}},    {"-j", "", {}},
+    };
+    for (const Case& c : cases) {
+        const WordMatch match = matchWord(c.word, names);
+        EXPECT_EQ(match.name, c.name) << c.word;
+        EXPECT_EQ(match.candidates, c.candidates) << c.word;
+    }
+    const std::vector<std::string> tied = {"--export", "--import", "--ex"};
+    EXPECT_EQ(matchWord("--e", tied).candidates, (std::vector<std::string>{"--export", "--ex"}));
+    EXPECT_EQ(matchWord("--e", tied).name, "");
+    EXPECT_EQ(closeWords("--exprot", tied), (std::vector<std::string>{"--export"}));
+    EXPECT_EQ(closeWords("--xport", tied), (std::vector<std::string>{"--export"}));
+    EXPECT_EQ(closeWords("--mport", tied), (std::vector<std::string>{"--import"}));
+    EXPECT_EQ(closeWords("--emport", tied), (std::vector<std::string>{"--export", "--import"}));
+    EXPECT_EQ(closeWords("--zzzort", tied), std::vector<std::string>{});
+    EXPECT_EQ(closeWords("--export", tied), std::vector<std::string>{});
+    EXPECT_EQ(closeWords("--e", tied), std::vector<std::string>{});  // "--ex" is too short
+    EXPECT_EQ(wordList(tied), "'--export', '--import' or '--ex'");
 }
 
 TEST(ParseCommandLine, AHugeBadSwitchIsReportedCutToFit) {

@@ -70,6 +70,16 @@ cases=(
     "quelm -- --help -|-odd.wld"
     "quelm s|sub"
 )
+# An absolute path for the editor comes with the "--" it needs, quoted; a
+# mode's file word or a word after "--" stays a plain file name.
+abs=$(realpath .)
+cases+=(
+    "quelm $abs/ga|-- $abs/game1.wld"
+    "quelm $abs/G|-- $abs/Game\\ 2.WLD"
+    "quelm /a $abs/s|-- $abs/sub/"
+    "quelm --check $abs/ga|$abs/game1.wld"
+    "quelm -- $abs/ga|$abs/game1.wld"
+)
 for case in "${cases[@]}"; do
     line=${case%%|*}
     expected=${case#*|}

@@ -49,7 +49,12 @@ TEST(LongOptions, TheFirstDoubleDashWordBeforeALoneDoubleDashDecides) {
         // An unknown "--" word is left to the editor, which refuses it.
         {{"--bogus", "--help"}, nullptr, 0},
         {{"--HELP"}, nullptr, 0},
-        {{"--hel"}, nullptr, 0},
+        // A prefix names the one mode it begins, as getopt_long takes it.
+        {{"--hel"}, "--help", 1},
+        {{"--ver"}, "--version", 1},
+        {{"--e", "save1"}, "--export", 1},
+        {{"save1", "--ch"}, "--check", 2},
+        {{"--versions"}, nullptr, 0},
         {{"--help=yes"}, nullptr, 0},
         {{"---help"}, nullptr, 0},
         // The DOS switches are not modes.
@@ -165,7 +170,8 @@ TEST(LongOptions, VersionNamesTheProgramTheCopyrightTheLicenceAndNoWarranty) {
     EXPECT_EQ(lines[1], "Copyright (C) " + holder.substr(std::string("Copyright (c) ").size()));
 }
 
-// --help ends, as GNU programs' usage does, with where problems are reported.
+// --help ends, as GNU programs' usage does, with where problems are
+// reported: in the manual, which the package ships (it ships no README).
 TEST(LongOptions, HelpEndsWithTheManualAndWhereToReportProblems) {
     const std::vector<std::string> lines = fixture::lines(runMode({"--help"}).out);
     ASSERT_GE(lines.size(), 3u);
@@ -175,15 +181,22 @@ TEST(LongOptions, HelpEndsWithTheManualAndWhereToReportProblems) {
     };
     const Case cases[] = {
         {3, "man quelm"},
-        {2, "Report problems where you obtained QUELM from"},
-        {1, "\"Reporting problems\""},
+        {2, "Report problems where you obtained QUELM from; man quelm says under BUGS"},
+        {1, "what a report needs"},
     };
     for (const Case& c : cases) {
         const std::string& line = lines[lines.size() - c.fromEnd];
         EXPECT_NE(line.find(c.holds), std::string::npos) << line;
     }
-    EXPECT_NE(sourceFile("README.md").find("\n## Reporting problems\n"), std::string::npos)
-        << "the section --help names";
+    // The manual's BUGS section holds the README's "Reporting problems" in
+    // full: where to report, and what a report needs.
+    const std::string manual = sourceFile("doc/quelm.1");
+    const std::size_t bugs = manual.find("\n.SH BUGS\n");
+    ASSERT_NE(bugs, std::string::npos);
+    const std::string section = manual.substr(bugs, manual.find("\n.SH ", bugs + 1) - bugs);
+    for (const char* holds : {"the issue tracker of the", "developers@quelm.invalid",
+                              "quelm \\-\\-version", "echo $TERM", "a copy of\nthe save file"})
+        EXPECT_NE(section.find(holds), std::string::npos) << holds;
 }
 
 TEST(LongOptions, OutputThatCannotBeWrittenFailsTheMode) {

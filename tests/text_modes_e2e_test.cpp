@@ -173,7 +173,8 @@ TEST(TextModesRun, CheckStatusesAndWordsTheModesRefuse) {
              std::filesystem::canonical(at).string() + ")\n"},
         {{"demo", "--check"}, "quelm: --check takes its files after it, not demo\n"},
         {{"--export", "-x"},
-         "quelm: --export has no switch -x (-- before a file name that begins with '-')\n"},
+         "quelm: --export has no switch -x (-- before a file name that begins with '-')\n"
+         "quelm: try 'quelm --help' for the switches and options\n"},
         {{"--diff", "a", "b", "c"},
          "quelm: usage: quelm --diff [--json] [SAVE] | quelm --diff [--json] A B\n"},
     };
@@ -355,7 +356,8 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
          2,
          "",
          "quelm: --export has no switch -" + shownEvil +
-             " (-- before a file name that begins with '-')\n"},
+             " (-- before a file name that begins with '-')\n"
+             "quelm: try 'quelm --help' for the switches and options\n"},
         {{"--import", "keys.json", "demo"},
          2,
          "",
