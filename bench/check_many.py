@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""--check over many save files in one call, beside cat of the same files.
+"""--check and --export over many save files in one call, beside cat of the
+same files.
 
 Makes N copies of the demo save file (100 folders of N/100 files, names as a
-script meets them: game00042.wld), reads them all once so that both programs
-find them in the page cache, then times `cat FILES > /dev/null` and
-`quelm --check FILES > /dev/null` in turns, and prints the medians and their
-ratio. Peak memory (GNU time's maximum resident set) is measured for the
+script meets them: game00042.wld), reads them all once so that the programs
+find them in the page cache, then times `cat FILES > /dev/null`,
+`quelm --check FILES > /dev/null` and `quelm --export FILES > /dev/null` (JSON
+Lines, one document per file) in turns, and prints the medians and their
+ratios to cat's. Peak memory (GNU time's maximum resident set) is measured for the
 same call over 100 files and over all N, and for --version given the same N
 words (which reads none of them), so that what grows with the number of
 files beyond the command line itself shows.
@@ -71,17 +73,22 @@ def main():
         relative = [os.path.relpath(p, folder) for p in paths]
         cat = ["cat"] + relative
         check = [os.path.abspath(args.quelm), "--check"] + relative
+        export = [os.path.abspath(args.quelm), "--export"] + relative
         timed(cat, folder)  # into the page cache
-        cat_times, check_times = [], []
+        cat_times, check_times, export_times = [], [], []
         for _ in range(args.runs):
             cat_times.append(timed(cat, folder))
             check_times.append(timed(check, folder))
+            export_times.append(timed(export, folder))
         cat_s, check_s = statistics.median(cat_times), statistics.median(check_times)
+        export_s = statistics.median(export_times)
         print("files: %d of %d bytes, %d runs each, medians" %
               (len(paths), os.path.getsize(paths[0]), args.runs))
-        print("  cat FILES > /dev/null            %8.1f ms" % (cat_s * 1000))
-        print("  quelm --check FILES > /dev/null  %8.1f ms" % (check_s * 1000))
-        print("  ratio --check / cat              %8.2f   (target: at most 3)" % (check_s / cat_s))
+        print("  cat FILES > /dev/null             %8.1f ms" % (cat_s * 1000))
+        print("  quelm --check FILES > /dev/null   %8.1f ms" % (check_s * 1000))
+        print("  quelm --export FILES > /dev/null  %8.1f ms" % (export_s * 1000))
+        print("  ratio --check / cat               %8.2f   (target: at most 3)" % (check_s / cat_s))
+        print("  ratio --export / cat              %8.2f   (target: at most 3)" % (export_s / cat_s))
         # --version takes the same words and reads none of them: what the
         # command line alone costs. --check's own memory is the difference.
         print("peak memory (GNU time, maximum resident set), KiB:")

@@ -34,7 +34,10 @@ int showVersion(const LongOptionCall& call) {
 constexpr LongOption LongOptionTable[] = {
     {"--help", showHelp, "\tprint this text and exit"},
     {"--version", showVersion, "\tprint the name, the version and the licence and exit"},
-    {"--export", exportOption, "[SAVE]\tprint the whole save file as JSON"},
+    {"--export", exportOption,
+     "[--compact] [SAVE...]\tprint the whole save file as JSON; --compact on\n"
+     "one line; several files as JSON Lines, one\n"
+     "document per file and line in the order given"},
     {"--import", importOption,
      "[--dry-run] JSON [SAVE]\tchange the fields the JSON document names and save\n"
      "as ESC does (the file as read to the backup first);\n"

@@ -82,6 +82,12 @@ SaveName saveNamed(FileAccess& files, std::string_view word) {
     return name;
 }
 
+// The last component of a path: the file's own name.
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The backup beside a save file found on the disk.
 std::string backupOf(FileAccess& files, const std::string& saveFile) {
     return files.locate(posixBackupName(saveFile), NameRule::Posix);
@@ -220,8 +226,7 @@ std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<Modif
         std::vector<std::string> candidates;
         const Modifier* modifier = modifierOf(word, &value, &candidates);
         if (!candidates.empty()) {
-            refuse(err, std::string(mode) + ": " + escapeText(word) + " is ambiguous",
-                   word, names);
+            refuse(err, std::string(mode) + ": " + escapeText(word) + " is ambiguous", word, names);
             return std::nullopt;
         }
         if (modifier == nullptr) break;
@@ -288,21 +293,37 @@ int runTextMode(TextMode mode, const LongOptionCall& call) {
 int exportMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
     std::ostream& out = io.out;
     std::ostream& err = io.err;
-    std::optional<ModeWords> words = modeWords("--export", {}, args, err);
+    std::optional<ModeWords> words = modeWords("--export", {kCompact}, args, err);
     if (!words) return kTextModeTrouble;
-    if (words->files.size() > 1) return usage(err, "quelm --export [SAVE]");
-    const SaveName save = saveNamed(files, words->files.empty() ? kDefaultSave : words->files[0]);
-    std::vector<std::uint8_t> bytes;
-    std::optional<SaveImage> image = load(files, save, err, &bytes);
-    if (!image) {
-        if (words->files.empty()) tookDefault(err, "--export", save.file);
-        return kTextModeTrouble;
+    const bool named = !words->files.empty();
+    const std::size_t count = named ? words->files.size() : 1;
+    std::size_t standardInputs = 0;
+    for (std::size_t i = 0; named && i < count; ++i) standardInputs += words->files[i] == "-";
+    if (standardInputs > 1)
+        return usage(err, "quelm --export [--compact] [SAVE...]: standard input, -, only once");
+    // Many files in one call: JSON Lines, one document per file in the
+    // order given, so that a question over a tree costs one process.
+    const bool lines = count > 1;
+    bool trouble = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const SaveName save = saveNamed(files, named ? words->files[i] : kDefaultSave);
+        std::vector<std::uint8_t> bytes;
+        ReadFailure why;
+        std::optional<SaveImage> image = load(files, save, err, &bytes, &why);
+        if (!image) {
+            if (!named) tookDefault(err, "--export", save.file);
+            if (lines) out << unreadableJsonLine(save.file, why) << "\n";
+            trouble = true;
+            continue;
+        }
+        // A file longer than a save keeps gets no record: it cannot be saved.
+        std::optional<SourceRecord> source;
+        if (bytes.size() <= kLongestSaveFile)
+            source = sourceOf(bytes, save.standardInput ? std::string() : baseName(save.file));
+        out << exportDocument(*image, source, lines || words->compact);
+        if (lines || words->compact) out << "\n";
     }
-    // A file longer than a save keeps gets no record: it cannot be saved.
-    std::optional<SourceRecord> source;
-    if (bytes.size() <= kLongestSaveFile) source = sourceOf(bytes);
-    out << exportDocument(*image, source);
-    return 0;
+    return trouble ? kTextModeTrouble : 0;
 }
 
 int importMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {

@@ -100,8 +100,12 @@ bool reservedByte(std::size_t offset) {
 }
 
 const SlotField* fieldAt(std::size_t offset) {
-    const std::vector<SlotField>& fields = slotFields();
-    auto found = std::lower_bound(fields.begin(), fields.end(), offset,
-                                  [](const SlotField& f, std::size_t at) { return f.offset < at; });
-    return found != fields.end() && found->offset == offset ? &*found : nullptr;
+    // By offset at once: the text modes look a field up for every value
+    // they write.
+    static const std::array<const SlotField*, kSlotSize> starting = [] {
+        std::array<const SlotField*, kSlotSize> at{};
+        for (const SlotField& f : slotFields()) at[f.offset] = &f;
+        return at;
+    }();
+    return offset < kSlotSize ? starting[offset] : nullptr;
 }

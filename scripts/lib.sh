@@ -3,12 +3,14 @@
 # Debian packages the build and the tests use.
 # libc++-dev, libc++abi-dev and googletest (GoogleTest's source) are for the
 # build against LLVM's C++ library; locales (localedef's sources) for a
-# Latin-1 locale that a test builds of its own. libacl1-dev and libattr1-dev
-# copy a save file's access control list and extended attributes; acl, attr
-# and e2fsprogs give the saving tests setfacl, setfattr and chattr.
+# Latin-1 locale that a test builds of its own; jq and git for the tests of
+# the text modes in scripts and as git's diff and merge drivers. libacl1-dev
+# and libattr1-dev copy a save file's access control list and extended
+# attributes; acl, attr and e2fsprogs give the saving tests setfacl,
+# setfattr and chattr.
 QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
     nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema
-    libc++-dev libc++abi-dev googletest locales libacl1-dev libattr1-dev acl attr e2fsprogs)
+    libc++-dev libc++abi-dev googletest locales jq git libacl1-dev libattr1-dev acl attr e2fsprogs)
 
 # What scripts/package needs on top: dpkg-shlibdeps (dpkg-dev) for the
 # dependencies, lintian for the package's check.

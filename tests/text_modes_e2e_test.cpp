@@ -683,10 +683,15 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
             << c.label;
     }
 
-    // --export of standard input: the same document as of the file.
+    // --export of standard input: the same document as of the file, but for
+    // the name, which standard input has none of.
     fixture::ProgramRun fromInput = runQuelm(at, {"--export", "-"}, demoText);
     EXPECT_EQ(fromInput.status, 0) << fromInput.errors;
-    EXPECT_EQ(fromInput.output, runQuelm(at, {"--export", "demo"}, "").output);
+    nlohmann::ordered_json ofFile =
+        nlohmann::ordered_json::parse(runQuelm(at, {"--export", "demo"}, "").output);
+    EXPECT_EQ(ofFile["source"]["name"], "demo.wld");
+    ofFile["source"].erase("name");
+    EXPECT_EQ(nlohmann::ordered_json::parse(fromInput.output), ofFile);
 
     // A real import: the last line says it saved.
     fixture::ProgramRun saved =
@@ -694,6 +699,48 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
     EXPECT_EQ(saved.status, 0) << saved.errors;
     EXPECT_EQ(saved.output,
               "game 0 victory: 120 -> 2\ndemo.wld: saved; the file as read is in demo.wbk\n");
+}
+
+// A shell script in `folder` with the built program as "$1", for what a
+// script does with the output (jq, git).
+fixture::ProgramRun runScript(const std::string& folder, const std::string& script,
+                              const std::string& input = "") {
+    return fixture::runQuelmWith(folder, {"-c", "set -o pipefail; " + script, "bash", QUELM_BINARY},
+                                 input, {}, "/bin/bash");
+}
+
+// Many files in one process: JSON Lines, one compact document per file in
+// the order given, a line with its reason for one that cannot be read; one
+// file's document on one line with --compact.
+TEST(TextModesRun, ExportOfManyFilesIsJsonLinesAndCompactIsOneLine) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    SaveImage other = folder.demo;
+    other.slot(2).set(Slot::victory, 7);
+    fixture::writeImage(folder.dir / "b.wld", other);
+    fixture::ProgramRun many = runScript(at, R"sh("$1" --export demo nothere b |
+        jq -c '[.source.name // .file, .code, .games[2].victory]'
+        echo "status ${PIPESTATUS[0]}")sh");
+    EXPECT_EQ(many.output,
+              "[\"demo.wld\",null,0]\n"
+              "[\"nothere.WLD\",\"unreadable\",null]\n"
+              "[\"b.wld\",null,7]\n"
+              "status 2\n")
+        << many.errors;
+    // The same documents as one file's export each, on one line.
+    fixture::ProgramRun lines = runQuelm(at, {"--export", "b", "demo"}, "");
+    EXPECT_EQ(lines.status, 0) << lines.errors;
+    fixture::ProgramRun one = runQuelm(at, {"--export", "b"}, "");
+    fixture::ProgramRun compact = runQuelm(at, {"--export", "--compact", "b"}, "");
+    EXPECT_EQ(compact.status, 0) << compact.errors;
+    EXPECT_EQ(std::count(compact.output.begin(), compact.output.end(), '\n'), 1);
+    EXPECT_LT(compact.output.size(), one.output.size() * 2 / 3);
+    EXPECT_EQ(nlohmann::ordered_json::parse(compact.output),
+              nlohmann::ordered_json::parse(one.output));
+    EXPECT_EQ(lines.output.substr(0, compact.output.size()), compact.output);
+    fixture::ProgramRun jq = runScript(at, R"("$1" --exp --c demo | jq -r '.games[6].gameName')");
+    EXPECT_EQ(jq.status, 0) << jq.errors;
+    EXPECT_EQ(jq.output, "Last Stand\n");
 }
 
 // --check --json and --diff --json: one object per file (per pair) and

@@ -26,7 +26,9 @@
 #include "textmodes/check.h"
 #include "textmodes/diff.h"
 #include "textmodes/export.h"
+#include "textmodes/field_values.h"
 #include "textmodes/import.h"
+#include "textmodes/json_writer.h"
 #include "textmodes/source_record.h"
 #include "tools/demo_save.h"
 
@@ -106,13 +108,45 @@ TEST(TextModes, AnExportImportsAsNoChangeAndItsHexRebuildsTheFile) {
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(image);
         ModeRun exported = runMode(exportMode, files, {});
         ASSERT_EQ(exported.status, 0) << label << exported.err;
-        EXPECT_EQ(exported.out, exportDocument(image, sourceOf(fixture::bytesOf(image)))) << label;
+        EXPECT_EQ(exported.out,
+                  exportDocument(image, sourceOf(fixture::bytesOf(image), "SAVEGAME.WLD")))
+            << label;
         files.files["save.json"] = bytesOfText(exported.out);
         ModeRun imported = runMode(importMode, files, {"save.json"});
         EXPECT_EQ(imported.status, 0) << label << imported.err;
         EXPECT_EQ(imported.out, "SAVEGAME.WLD: no change; nothing written\n") << label;
         EXPECT_TRUE(files.writes.empty()) << label;
     }
+}
+
+// The export is written straight out, not dumped from a tree: its text is
+// what the JSON library's own dump of the same document gives, pretty and
+// compact, for every file of the round trip (random names hold every byte).
+TEST(TextModes, TheExportIsTheTextTheLibrarysDumpGives) {
+    for (const auto& [label, image] : roundTripImages()) {
+        const std::optional<SourceRecord> source = sourceOf(fixture::bytesOf(image), "a \"b\"\\c");
+        const std::string pretty = exportDocument(image, source);
+        const std::string compact = exportDocument(image, source, true);
+        const nlohmann::ordered_json tree = nlohmann::ordered_json::parse(pretty);
+        EXPECT_EQ(pretty, jsonText(tree, 2) + "\n") << label;
+        EXPECT_EQ(compact, jsonText(tree)) << label;
+    }
+    // Strings as jsonText escapes them: JSON's escapes, DEL and the C1
+    // controls as \u escapes, other UTF-8 as it is.
+    std::string text;
+    {
+        JsonWriter json(text, false);
+        json.beginArray();
+        json.text("\"\\\b\f\n\r\t\x01\x1f\x7f\xc2\x80\xc2\x9b\xc2\xa0\xe2\x80\xa2");
+        json.beginObject();
+        json.endObject();
+        json.beginArray();
+        json.endArray();
+        json.endArray();
+    }
+    EXPECT_EQ(text, R"(["\"\\\b\f\n\r\t\u0001\u001f\u007f\u0080\u009b)"
+                    "\xc2\xa0\xe2\x80\xa2\",{},[]]");
+    EXPECT_EQ(text, jsonText(nlohmann::ordered_json::parse(text)));
 }
 
 TEST(TextModes, TheExportNamesEveryFieldWithItsLabelsAndTexts) {
@@ -391,7 +425,8 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
          "game 0 campaign label: is \"Crusade\" where the save gives \"Vega\""},
         {"an export's record that is not one",
          R"({"source": {"length": 6624, "sha256": "xyz"}, "games": []})",
-         "/source, the export's record: is not {\"length\": N, \"sha256\": \"64 hex digits\"}"},
+         "/source, the export's record: is not {\"length\": N, \"sha256\": \"64 hex digits\", "
+         "\"name\": \"...\"} (the name may be left out)"},
         {"empty set on a game", R"({"games": [{"slot": 0, "empty": true}]})",
          "game 0 empty: is true where the save gives false"},
         {"two changes of one byte that disagree",

@@ -66,7 +66,7 @@ int navNumberOf(SlotView slot, int entry) {
 
 }  // namespace
 
-Json labelOf(SlotView slot, const SlotField& f) {
+std::optional<std::string> labelTextOf(SlotView slot, const SlotField& f) {
     int value = slot.get(f.number());
     switch (f.field->table) {
         case FieldTable::None:
@@ -84,12 +84,18 @@ Json labelOf(SlotView slot, const SlotField& f) {
             return plainLabel(navTypeText(value, navNumberOf(slot, f.record)));
         case FieldTable::NavStatus: {
             int type = slot.get(Nav::of(f.record, Nav::type));
-            if (type == Nav::kEndMark) return nullptr;
+            if (type == Nav::kEndMark) return std::nullopt;
             const char* text = navStatusText(type, value);
-            return text ? Json(plainLabel(text)) : Json(nullptr);
+            if (text == nullptr) return std::nullopt;
+            return plainLabel(text);
         }
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+Json labelOf(SlotView slot, const SlotField& f) {
+    std::optional<std::string> text = labelTextOf(slot, f);
+    return text ? Json(std::move(*text)) : Json(nullptr);
 }
 
 std::string labelKey(const CatalogueField& field) {
@@ -100,19 +106,38 @@ std::string bytesKey(const CatalogueField& field) {
     return std::string(field.name) + "Bytes";
 }
 
-// The catalogue fields of one record, in offset order.
-std::vector<const CatalogueField*> fieldsOf(Record record) {
-    std::vector<const CatalogueField*> fields;
-    for (const CatalogueField& field : FieldCatalogue)
-        if (field.record == record) fields.push_back(&field);
-    return fields;
+const std::vector<const CatalogueField*>& fieldsOf(Record record) {
+    static const std::vector<const CatalogueField*> lists[3] = {
+        [] {
+            std::vector<const CatalogueField*> fields;
+            for (const CatalogueField& field : FieldCatalogue)
+                if (field.record == Record::Slot) fields.push_back(&field);
+            return fields;
+        }(),
+        [] {
+            std::vector<const CatalogueField*> fields;
+            for (const CatalogueField& field : FieldCatalogue)
+                if (field.record == Record::Pilot) fields.push_back(&field);
+            return fields;
+        }(),
+        [] {
+            std::vector<const CatalogueField*> fields;
+            for (const CatalogueField& field : FieldCatalogue)
+                if (field.record == Record::Nav) fields.push_back(&field);
+            return fields;
+        }(),
+    };
+    return lists[static_cast<int>(record)];
 }
 
-// The slot field of `field` in record `index`, element `element`.
 const SlotField& slotField(const CatalogueField& field, int index, int element) {
-    for (const SlotField& f : slotFields())
-        if (f.field == &field && f.record == index && f.element == element) return f;
-    return slotFields().front();  // not reached: every catalogue field has its values
+    // Found by its place in the slot, as numberIn finds a number's (a
+    // text's is looked for as a byte's of the same place).
+    const FieldType type = field.type == FieldType::Text ? FieldType::Uint8 : field.type;
+    CatalogueField place = field;
+    place.type = type;
+    const SlotField* found = fieldAt(numberIn(place, index, element).offset);
+    return found != nullptr ? *found : slotFields().front();  // every field has its values
 }
 
 std::string typeName(FieldType type) {

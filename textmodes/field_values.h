@@ -46,8 +46,11 @@ std::string hex(const std::uint8_t* bytes, std::size_t count);
 std::string decodeText(SlotView slot, TextField field);
 
 // The text the game's tables give the value of `f`, without the padding that
-// keeps the screens' columns; null where the screens show none (a navigation
-// status without a label, or of the entry that ends the table).
+// keeps the screens' columns; nothing where the screens show none (a
+// navigation status without a label, or of the entry that ends the table).
+std::optional<std::string> labelTextOf(SlotView slot, const SlotField& f);
+
+// The same as JSON: the text, or null.
 Json labelOf(SlotView slot, const SlotField& f);
 
 // The document keys of a field's label (or labels) and of a text's bytes.
@@ -55,7 +58,7 @@ std::string labelKey(const CatalogueField& field);
 std::string bytesKey(const CatalogueField& field);
 
 // The catalogue fields of one record, in offset order.
-std::vector<const CatalogueField*> fieldsOf(Record record);
+const std::vector<const CatalogueField*>& fieldsOf(Record record);
 
 // The slot field of `field` in record `index`, element `element`.
 const SlotField& slotField(const CatalogueField& field, int index, int element);

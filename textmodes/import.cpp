@@ -385,13 +385,17 @@ class Patcher {
                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                    });
         };
-        if (!value.is_object() || value.size() != 2 || !value.contains("length") ||
-            !value["length"].is_number_unsigned() || !value.contains("sha256") ||
-            !digest(value["sha256"]))
+        const bool named = value.is_object() && value.contains("name");
+        if (!value.is_object() || value.size() != (named ? 3u : 2u) || !value.contains("length") ||
+            !value["length"].is_number_integer() || value["length"].get<long long>() < 0 ||
+            !value.contains("sha256") || !digest(value["sha256"]) ||
+            (named && !value["name"].is_string()))
             return fail("/source", "the export's record",
-                        "is not {\"length\": N, \"sha256\": \"64 hex digits\"}");
+                        "is not {\"length\": N, \"sha256\": \"64 hex digits\", \"name\": "
+                        "\"...\"} (the name may be left out)");
         source_ =
-            SourceRecord{value["length"].get<std::size_t>(), value["sha256"].get<std::string>()};
+            SourceRecord{value["length"].get<std::size_t>(), value["sha256"].get<std::string>(),
+                         named ? value["name"].get<std::string>() : std::string()};
     }
 
     const SaveImage& image_;
@@ -472,7 +476,7 @@ int importDocument(FileAccess& files, const ImportFiles& names, const std::strin
     // out, say nothing true about the file as it is now.
     if (patch.source) {
         const SourceRecord now = sourceOf(fileAsRead);
-        if (*patch.source != now) {
+        if (!patch.source->sameBytes(now)) {
             auto state = [](const SourceRecord& record) {
                 return std::to_string(record.length) + " bytes, SHA-256 " + record.sha256;
             };
