@@ -61,17 +61,22 @@ int generationOf(std::string_view word, std::string_view& base) {
 }
 
 // A file word as a save file: "-" is standard input (a file named "-" is
-// "./-"); any other word a POSIX path, ".WLD" appended when its last
-// component has no '.', found as typed or else ignoring case. A word that
-// ends in "@{N}" and names no file names generation N of the file that the
-// rest of it names (git's reflog form).
+// "./-"); any other word a POSIX path, taken as typed when anything is there
+// by that name (a file without an extension, /dev/null, /dev/fd/63 from a
+// shell's <(...)); else with ".WLD" appended when its last component has no
+// '.', found as typed or else ignoring case. A word that ends in "@{N}" and
+// names no file names generation N of the file that the rest of it names
+// (git's reflog form). The one place where a text mode's file word becomes
+// a name on the disk.
 SaveName saveNamed(FileAccess& files, std::string_view word) {
     if (word == "-") {
         SaveName input = SaveName::ofFile("-");
         input.standardInput = true;
         return input;
     }
-    std::string file = files.locate(posixSaveName(std::string(word)), NameRule::Posix);
+    const std::string typed(word);
+    if (files.exists(typed)) return SaveName::ofFile(typed);
+    std::string file = files.locate(posixSaveName(typed), NameRule::Posix);
     std::string_view base;
     const int generation = generationOf(word, base);
     if (generation == 0 || files.exists(file)) return SaveName::ofFile(std::move(file));
@@ -99,23 +104,18 @@ void unableToOpen(std::ostream& err, const std::string& name, const ReadFailure&
     err << unableToOpenLine(name, why) << "\n";
 }
 
+// What a mode does with a save file: a file that is only read may also be
+// a FIFO or a character device; one that is written is a regular file.
+enum class SaveUse { Read, Written };
+
 // Loads a save file; says on `err` when it cannot be read, and why in
 // `why` when given. `bytes` gets the file's bytes as read.
-std::optional<SaveImage> load(FileAccess& files, const SaveName& name, std::ostream& err,
-                              std::vector<std::uint8_t>* bytes = nullptr,
+std::optional<SaveImage> load(FileAccess& files, const SaveName& name, SaveUse use,
+                              std::ostream& err, std::vector<std::uint8_t>* bytes = nullptr,
                               ReadFailure* why = nullptr) {
     SaveImage image, pristine;
     std::optional<std::vector<std::uint8_t>> got;
-    if (name.standardInput) {
-        // As long as a save file is read, so that its length and its
-        // record are the same as of the file.
-        std::vector<std::uint8_t> read(kLongestSaveFile + 1);
-        if (std::optional<std::size_t> length = files.readStandardInput(read.data(), read.size())) {
-            read.resize(*length);
-            image = imageOfBytes(read);
-            got = std::move(read);
-        }
-    } else if (name.generation != 0) {
+    if (name.generation != 0) {
         GenerationRead read = files.readGeneration(name.base, name.generation);
         if (!read.bytes) {
             err << "quelm: " << escapeText(name.file) << ": " << escapeText(read.trouble) << "\n";
@@ -123,6 +123,18 @@ std::optional<SaveImage> load(FileAccess& files, const SaveName& name, std::ostr
         }
         image = imageOfBytes(*read.bytes);
         got = std::move(read.bytes);
+    } else if (name.standardInput || use == SaveUse::Read) {
+        // As long as a save file is read, so that its length and its
+        // record are the same as of the file.
+        std::vector<std::uint8_t> read(kLongestSaveFile + 1);
+        std::optional<std::size_t> length =
+            name.standardInput ? files.readStandardInput(read.data(), read.size())
+                               : files.readFileOrStream(name.file, read.data(), read.size());
+        if (length) {
+            read.resize(*length);
+            image = imageOfBytes(read);
+            got = std::move(read);
+        }
     } else {
         got = loadSaveFile(files, name.file, image, pristine);
     }
@@ -188,8 +200,6 @@ constexpr Modifier kDryRun{"--dry-run", &ModeWords::dryRun};
 constexpr Modifier kJson{"--json", &ModeWords::json};
 constexpr Modifier kQuiet{"--quiet", &ModeWords::quiet};
 constexpr Modifier kCompact{"--compact", &ModeWords::compact};
-constexpr Modifier kForce{"--force", &ModeWords::force};
-constexpr Modifier kOutput{"--output", nullptr, &ModeWords::output};
 
 // A refused word's lines: `what`, then what it may have meant among the
 // mode's modifiers, then the pointer to --help.
@@ -309,7 +319,7 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
         const SaveName save = saveNamed(files, named ? words->files[i] : kDefaultSave);
         std::vector<std::uint8_t> bytes;
         ReadFailure why;
-        std::optional<SaveImage> image = load(files, save, err, &bytes, &why);
+        std::optional<SaveImage> image = load(files, save, SaveUse::Read, err, &bytes, &why);
         if (!image) {
             if (!named) tookDefault(err, "--export", save.file);
             if (lines) out << unreadableJsonLine(save.file, why) << "\n";
@@ -370,7 +380,8 @@ int importMode(FileAccess& files, std::span<const std::string> args, const ModeS
         return kTextModeTrouble;
     }
     std::vector<std::uint8_t> saveBytes;
-    std::optional<SaveImage> asRead = load(files, save, err, &saveBytes);
+    std::optional<SaveImage> asRead =
+        load(files, save, words->dryRun ? SaveUse::Read : SaveUse::Written, err, &saveBytes);
     if (!asRead) {
         sayWhichIsWhich();
         return kTextModeTrouble;
@@ -406,7 +417,7 @@ int checkMode(FileAccess& files, std::span<const std::string> args, const ModeSt
         const SaveName save = saveNamed(files, word);
         std::vector<std::uint8_t> bytes;
         ReadFailure why;
-        std::optional<SaveImage> image = load(files, save, err, &bytes, &why);
+        std::optional<SaveImage> image = load(files, save, SaveUse::Read, err, &bytes, &why);
         if (!image) {
             if (!named) tookDefault(err, "--check", save.file);
             if (words->json && !words->quiet) out << unreadableJsonLine(save.file, why) << "\n";
@@ -461,13 +472,13 @@ int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStr
     }
     std::vector<std::uint8_t> aBytes, bBytes;
     ReadFailure aWhy, bWhy;
-    std::optional<SaveImage> a = load(files, first, err, &aBytes, &aWhy);
+    std::optional<SaveImage> a = load(files, first, SaveUse::Read, err, &aBytes, &aWhy);
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
     if (!a && named.size() < 2 && first.generation == 0)
         err << "quelm: " << escapeText(first.file) << " is the backup of "
             << escapeText(second.file) << ", written when the editor saves\n";
-    std::optional<SaveImage> b = load(files, second, err, &bBytes, &bWhy);
+    std::optional<SaveImage> b = load(files, second, SaveUse::Read, err, &bBytes, &bWhy);
     if (!b && named.empty()) tookDefault(err, "--diff", second.file);
     if (!a || !b) {
         // A line for each file of the pair that could not be read.
@@ -516,7 +527,7 @@ int historyMode(FileAccess& files, std::span<const std::string> args, const Mode
     if (listing.generations.empty()) return 0;
     // The games of each generation against the file as it is now; a file
     // that cannot be read now is compared with none.
-    std::optional<SaveImage> now = load(files, save, err);
+    std::optional<SaveImage> now = load(files, save, SaveUse::Read, err);
     bool trouble = false;
     for (const Generation& listed : listing.generations) {
         std::optional<std::vector<int>> games;
@@ -565,7 +576,7 @@ int restoreMode(FileAccess& files, std::span<const std::string> args, const Mode
     // The file as it is now goes to the backup and into the history, as
     // every save's does.
     std::vector<std::uint8_t> now;
-    if (!load(files, save, err, &now)) {
+    if (!load(files, save, SaveUse::Written, err, &now)) {
         if (words->files.size() < 2) tookDefault(err, "--restore", save.file);
         err << "quelm: --restore writes over a save file that is there; to bring back one that "
                "is gone, make an empty file of that name first\n";

@@ -146,6 +146,14 @@ class FileAccess {
                                                     std::size_t capacity) {
         return readFile(path, into, capacity);
     }
+    // Reads as readFile does, from a regular file, a FIFO or a character
+    // device (/dev/null, /dev/stdin, /dev/fd/N of a shell's <(...)), as cat
+    // would: for a save file that a text mode only reads, never for one that
+    // is written. A folder, a block device or a socket is refused.
+    virtual std::optional<std::size_t> readFileOrStream(const std::string& path, std::uint8_t* into,
+                                                        std::size_t capacity) {
+        return readFile(path, into, capacity);
+    }
     // Reads at most `capacity` bytes of standard input, whatever it is (a
     // pipe, a terminal, a file): for a "-" on a text mode's command line,
     // never for a save that is written. Nothing on a read error.

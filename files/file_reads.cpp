@@ -129,6 +129,31 @@ std::optional<std::size_t> PosixFileAccess::readDocument(const std::string& path
     return have;
 }
 
+std::optional<std::size_t> PosixFileAccess::readFileOrStream(const std::string& path,
+                                                             std::uint8_t* into,
+                                                             std::size_t capacity) {
+    // Opened as cat opens a file (a FIFO's open waits for its writer), then
+    // judged on the descriptor: what was opened is what is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        readFailed(path, errno);
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        readFailed(path, error);
+        return std::nullopt;
+    }
+    std::optional<std::size_t> have =
+        readFrom(fd, into, capacity, S_ISREG(st.st_mode) ? ReadAt::FileStart : ReadAt::Stream);
+    if (!have) readFailed(path, errno);
+    ::close(fd);
+    return have;
+}
+
 std::optional<std::size_t> PosixFileAccess::readStandardInput(std::uint8_t* into,
                                                               std::size_t capacity) {
     return readFrom(STDIN_FILENO, into, capacity, ReadAt::Stream);

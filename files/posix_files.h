@@ -62,6 +62,8 @@ class PosixFileAccess : public FileAccess {
                                         std::size_t capacity) override;
     std::optional<std::size_t> readDocument(const std::string& path, std::uint8_t* into,
                                             std::size_t capacity) override;
+    std::optional<std::size_t> readFileOrStream(const std::string& path, std::uint8_t* into,
+                                                std::size_t capacity) override;
     std::optional<std::size_t> readStandardInput(std::uint8_t* into, std::size_t capacity) override;
     ReadFailure lastReadFailure() const override { return lastReadFailure_; }
     bool missing(const std::string& path) override;

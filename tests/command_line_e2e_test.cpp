@@ -163,8 +163,9 @@ TEST(CommandLineRun, UnableToOpenSaysWhyAndWhereAfterTheRun) {
                                  " (looked in " + fs::canonical(dir.path()).string() + c.under +
                                  ")\n";
         for (bool editor : {true, false}) {
-            // How a text mode finds a name after "--" is the text modes' own.
-            if (!editor && !c.args.empty()) continue;
+            // How a text mode finds a name after "--" is the text modes' own,
+            // and a mode that only reads a file reads a FIFO, as cat does.
+            if (!editor && (!c.args.empty() || std::string(c.label) == "a FIFO")) continue;
             std::vector<std::string> args = c.args;
             if (!editor) args.insert(args.begin(), "--export");
             auto run = fixture::runQuelmWith(

@@ -86,6 +86,39 @@ TEST(PosixFileAccess, ReadsAtMostCapacityOfRegularFilesOnly) {
         EXPECT_EQ(files.readFile((dir / name).string(), into, 4), std::nullopt) << name;
 }
 
+// A save file that a text mode only reads may be a stream, as cat reads
+// one: a FIFO (read to its end, its writer's), a character device; never a
+// folder, nor a block device or a socket.
+TEST(PosixFileAccess, AFileThatIsOnlyReadMayBeAFifoOrACharacterDevice) {
+    TempDir dir;
+    fixture::writeFile(dir / "a.wld", bytes(10, 7));
+    fs::create_directory(dir / "folder.wld");
+    ASSERT_EQ(::mkfifo((dir / "fifo.wld").c_str(), 0600), 0);
+    fs::create_symlink("gone", dir / "dangling");
+    PosixFileAccess files;
+    std::vector<std::uint8_t> into(64);
+    EXPECT_EQ(files.readFileOrStream((dir / "a.wld").string(), into.data(), 4), 4u);
+    EXPECT_EQ(files.readFileOrStream("/dev/null", into.data(), into.size()), 0u);
+    EXPECT_EQ(files.readFileOrStream("/dev/zero", into.data(), into.size()), into.size());
+    std::thread writer([&] {
+        const int fd = ::open((dir / "fifo.wld").c_str(), O_WRONLY);
+        const std::uint8_t data[20] = {1, 2, 3};
+        EXPECT_EQ(::write(fd, data, sizeof data), 20);
+        ::close(fd);
+    });
+    EXPECT_EQ(files.readFileOrStream((dir / "fifo.wld").string(), into.data(), into.size()), 20u);
+    writer.join();
+    EXPECT_EQ(into[2], 3);
+    EXPECT_EQ(files.readFileOrStream((dir / "folder.wld").string(), into.data(), 4), std::nullopt);
+    EXPECT_EQ(files.lastReadFailure().reason, "a folder");
+    EXPECT_EQ(files.readFileOrStream((dir / "missing").string(), into.data(), 4), std::nullopt);
+    EXPECT_EQ(files.lastReadFailure().reason, "no such file");
+    // What is there by a name as given, a dangling link too.
+    for (const char* name : {"a.wld", "folder.wld", "fifo.wld", "dangling"})
+        EXPECT_TRUE(files.exists((dir / name).string())) << name;
+    EXPECT_FALSE(files.exists((dir / "A.WLD").string()));
+}
+
 TEST(PosixFileAccess, SaveKeepsOwnerAndBitsAndFollowsLinksTheKernelFollows) {
     TempDir dir;
     const fs::path save = dir / "real.wld", oldBackup = dir / "old.wbk";

@@ -51,6 +51,7 @@ class MemoryFiles : public FileAccess {
         std::copy_n(standardInput->begin(), n, into);
         return n;
     }
+    bool exists(const std::string& name) override { return files.count(name) != 0; }
     // A name not held as given matches a held one without regard to case
     // (the whole path, the first in order), as the real layer matches.
     std::string locate(const std::string& name, NameRule) override {

@@ -743,6 +743,60 @@ TEST(TextModesRun, ExportOfManyFilesIsJsonLinesAndCompactIsOneLine) {
     EXPECT_EQ(jq.output, "Last Stand\n");
 }
 
+// A text mode's file word is taken as typed first: a file without an
+// extension, /dev/null, a shell's <(...); only when nothing is there by that
+// name does it get ".WLD". A file the mode only reads may be a FIFO or a
+// character device, as for cat; one that is written stays a regular file.
+TEST(TextModesRun, FileWordsAsTypedFirstAndStreamsForWhatIsOnlyRead) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    SaveImage other = folder.demo;
+    other.slot(2).set(Slot::victory, 7);
+    fixture::writeImage(folder.dir / "save1", other);            // no extension
+    fixture::writeImage(folder.dir / "save1.WLD", folder.demo);  // beside it, with one
+    fixture::writeImage(folder.dir / "noext", other);
+    folder.write("patch.json", R"({"games": [{"slot": 0, "victory": 5}]})");
+    const std::string victory = "game 2 victory: 0 -> 7\n";
+    struct Case {
+        const char* label;
+        std::string script;
+        std::string output;  // ending in "..." when only its start is compared
+    };
+    const Case cases[] = {
+        {"the exact name wins over NAME.WLD", R"("$1" --diff demo save1; echo "status $?")",
+         victory + "status 1\n"},
+        {"with .WLD when nothing is there as typed", R"("$1" --diff demo SAVE1.wld; echo $?)",
+         "0\n"},
+        {"a file without an extension", R"("$1" --diff demo noext; echo "status $?")",
+         victory + "status 1\n"},
+        {"a process substitution", R"("$1" --diff demo <(cat noext); echo "status $?")",
+         victory + "status 1\n"},
+        {"the same bytes through a pipe", R"("$1" --diff demo <(cat demo.wld); echo $?)", "0\n"},
+        {"/dev/null is an empty file", R"("$1" --diff /dev/null demo | head -n 1)",
+         "length: 0 -> 6624\n"},
+        {"/dev/null checked", R"("$1" --check /dev/null | head -n 1)",
+         "length: 0 bytes: empty (a save file has 6624)\n"},
+        {"/dev/null exported", R"("$1" --export /dev/null | jq -c .source)",
+         R"({"length":0,"sha256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","name":"null"})"
+         "\n"},
+        {"/dev/stdin", R"(cat noext | "$1" --check --json /dev/stdin | jq -c .findings)", "[]\n"},
+        {"a dry run reads a FIFO",
+         R"(mkfifo f; cat noext > f & "$1" --import --dry-run patch.json f; echo "status $?"; rm f)",
+         "game 0 victory: 120 -> 5\nf: would change as listed; nothing written (dry run)\nstatus "
+         "1\n"},
+        {"a save that is written is never a FIFO",
+         R"(mkfifo f; "$1" --import patch.json f 2>&1 | sed 's/ (looked.*//'; rm f)",
+         "quelm: Unable to open f: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        fixture::ProgramRun run = runScript(at, c.script);
+        EXPECT_EQ(run.output, c.output) << c.label << "\n" << run.errors;
+    }
+    EXPECT_EQ(folder.read("save1"), fixture::bytesOf(other));
+    EXPECT_EQ(folder.dir.entries(),
+              (std::vector<std::string>{"demo.wld", "noext", "patch.json", "save1", "save1.WLD"}));
+}
+
 // --check --json and --diff --json: one object per file (per pair) and
 // line, each finding's pointer naming its value in the export document.
 TEST(TextModesRun, JsonLinesPointIntoTheExport) {
