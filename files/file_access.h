@@ -118,6 +118,21 @@ struct SaveReport {
     std::string historyTrouble;
 };
 
+// One file replaced whole, with no backup: for a result written to a file
+// of the user's choice (--import --output) or in place of git's copy (the
+// merge driver), where the versions are kept elsewhere.
+struct ReplaceRequest {
+    std::string path;  // as the disk holds it (locate found it), or a file to make
+    std::span<const std::uint8_t> data;
+};
+
+struct ReplaceReport {
+    FileState state = FileState::AsBefore;
+    std::string reason;  // when it is not Replaced: "path: why"
+    // A signal that ends a run, held until the file was in a known state.
+    int heldSignal = 0;
+};
+
 // How a file name of the command line is found on the disk: as a DOS disk
 // names files ('\' separates folders too), or as a POSIX path.
 enum class NameRule { Dos, Posix };
@@ -170,6 +185,14 @@ class FileAccess {
     // Makes the save described by `request`. Every check that can refuse is
     // made for both files before the first byte of either is written.
     virtual SaveReport saveFiles(const SaveRequest& request) = 0;
+    // Replaces one file whole by `request.data`, as a save replaces the save
+    // file (the same walk, checks, lock and steps, its owner and bits kept;
+    // a new file gets the bits the umask leaves), with no backup and no
+    // comparison with what it held. A file layer that writes no other
+    // files refuses it.
+    virtual ReplaceReport replaceFile(const ReplaceRequest& request) {
+        return {FileState::AsBefore, request.path + ": this file layer writes no other files", 0};
+    }
     // The name under which the disk holds the file that `name` names, by
     // `rule`: components that do not exist as given are matched without
     // regard to case. A name with nothing to match is kept as given. The

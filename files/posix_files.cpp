@@ -112,28 +112,43 @@ Look lookAtReplaced(const SaveRequest& request, const Replacement& saveFile, con
     return lookAt(request, lock.fd(), found, reason);
 }
 
-// A replaced save file keeps its owner and bits. The backup is owned like
-// the save file and has its bits, whoever owned the file it replaces, so
-// that nobody reads or writes it who may not read or write the save file;
-// where its group cannot be given, it has no group bits. An old backup of
-// the save file's owner and group keeps any bits it lacked. Both carry the
-// save file's access control list and extended attributes, read from the
-// lock's descriptor. A save file that was read and has vanished since is
-// made anew as it was when read, owner and group where the user may give
-// them, and so is its backup; one never read gets the umask's bits.
+// A file replaced whole keeps its owner and bits, and carries its access
+// control list and extended attributes, read from the lock's descriptor; a
+// new one has the bits the umask leaves.
+Permissions keptPermissions(const Target& file, const SaveLock& lock) {
+    Permissions perms;
+    if (!file.existed()) {
+        perms.mode = 0666 & ~currentUmask();
+        return perms;
+    }
+    perms.mode = file.old().st_mode & 07777;
+    perms.owner = std::pair(file.old().st_uid, file.old().st_gid);
+    if (lock.present()) perms.carryFrom = lock.fd();
+    return perms;
+}
+
+// A replaced save file keeps its owner and bits (keptPermissions). The
+// backup is owned like the save file and has its bits, whoever owned the
+// file it replaces, so that nobody reads or writes it who may not read or
+// write the save file; where its group cannot be given, it has no group
+// bits. An old backup of the save file's owner and group keeps any bits it
+// lacked. Both carry the save file's access control list and extended
+// attributes, read from the lock's descriptor. A save file that was read
+// and has vanished since is made anew as it was when read, owner and group
+// where the user may give them, and so is its backup; one never read gets
+// the umask's bits.
 std::pair<Permissions, Permissions> permissionsFor(const Target& save, const Target& backup,
                                                    const SaveLock& lock,
                                                    const struct stat* asRead) {
     Permissions savePerms, backupPerms;
     if (save.existed()) {
         const struct stat& old = save.old();
-        savePerms.mode = old.st_mode & 07777;
-        savePerms.owner = std::pair(old.st_uid, old.st_gid);
+        savePerms = keptPermissions(save, lock);
         backupPerms.mode = old.st_mode & 07777;
         backupPerms.ownerIfAllowed = std::pair(old.st_uid, old.st_gid);
         if (backup.existed() && S_ISREG(backup.old().st_mode) && sameOwner(backup.old(), old))
             backupPerms.mode &= backup.old().st_mode | 07000;
-        if (lock.present()) savePerms.carryFrom = backupPerms.carryFrom = lock.fd();
+        backupPerms.carryFrom = savePerms.carryFrom;
     } else if (asRead != nullptr) {
         savePerms.mode = backupPerms.mode = asRead->st_mode & 07777;
         savePerms.ownerIfAllowed = backupPerms.ownerIfAllowed =
@@ -294,4 +309,27 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
         if (Look look = looksChanged(saveFile); look != Look::Unchanged) return takeBack(look);
     if (report.save != FileState::Replaced) return finish(SaveOutcome::NotSaved);
     return finish(SaveOutcome::Saved);
+}
+
+ReplaceReport PosixFileAccess::replaceFile(const ReplaceRequest& request) {
+    SignalHold hold;
+    ReplaceReport report;
+    auto finish = [&] {
+        report.heldSignal = hold.release();
+        return report;
+    };
+    // Walked, locked and checked as a save file, so that it is not written
+    // under another editor's save of it, nor anywhere a save would refuse.
+    Target file(request.path);
+    SaveLock lock;
+    report.reason = lock.take(file, hold, fails(FileStep::Lock, request.path));
+    if (report.reason.empty()) report.reason = file.check();
+    if (!report.reason.empty()) return finish();
+    Replacement replacement(file);
+    replacement.removeLeftovers();
+    auto stepFails = [this, &file](FileStep step) { return fails(step, file.landing()); };
+    report.reason = replacement.stage(request.data, keptPermissions(file, lock), stepFails);
+    if (!report.reason.empty()) return finish();
+    report.state = replacement.place(stepFails, report.reason);
+    return finish();
 }

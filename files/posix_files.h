@@ -68,6 +68,7 @@ class PosixFileAccess : public FileAccess {
     ReadFailure lastReadFailure() const override { return lastReadFailure_; }
     bool missing(const std::string& path) override;
     SaveReport saveFiles(const SaveRequest& request) override;
+    ReplaceReport replaceFile(const ReplaceRequest& request) override;
     std::string locate(const std::string& name, NameRule rule) override;
     bool exists(const std::string& path) override;
     HistoryListing history(const std::string& saveFile) override;

@@ -119,6 +119,48 @@ TEST(PosixFileAccess, AFileThatIsOnlyReadMayBeAFifoOrACharacterDevice) {
     EXPECT_FALSE(files.exists((dir / "A.WLD").string()));
 }
 
+// One file replaced whole with no backup (--import --output, the merge
+// driver's result): the save's steps, so its owner and bits are kept, a new
+// file has the umask's bits, and any step that fails leaves the old file
+// whole with no temporary file beside it; a folder or a FIFO is refused.
+TEST(PosixFileAccess, AFileReplacedWholeKeepsItsBitsAndAFailureLeavesItWhole) {
+    TempDir dir;
+    fixture::writeFile(dir / "out.wld", bytes(10, 7));
+    ::chmod((dir / "out.wld").c_str(), 0640);
+    fs::create_directory(dir / "folder.wld");
+    ASSERT_EQ(::mkfifo((dir / "fifo.wld").c_str(), 0600), 0);
+    PosixFileAccess files;
+    const std::vector<std::uint8_t> data = bytes(6624, 3);
+    auto replace = [&](const char* name) {
+        return files.replaceFile({(dir / name).string(), data});
+    };
+    ReplaceReport replaced = replace("out.wld");
+    EXPECT_EQ(replaced.state, FileState::Replaced) << replaced.reason;
+    EXPECT_EQ(fixture::readFile(dir / "out.wld"), data);
+    EXPECT_EQ(modeOf(dir / "out.wld"), 0640u);
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(replace("new.wld").state, FileState::Replaced);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(dir / "new.wld"), 0644u);
+    for (const char* name : {"folder.wld", "fifo.wld"}) {
+        ReplaceReport refused = replace(name);
+        EXPECT_EQ(refused.state, FileState::AsBefore) << name;
+        EXPECT_NE(refused.reason.find(name), std::string::npos) << refused.reason;
+    }
+    for (FileStep step : {FileStep::Lock, FileStep::CreateTemp, FileStep::ShortWrite,
+                          FileStep::Sync, FileStep::Place}) {
+        fixture::writeFile(dir / "out.wld", bytes(10, 7));
+        files.failStep = [step](FileStep asked, const std::string&) { return asked == step; };
+        ReplaceReport failed = replace("out.wld");
+        EXPECT_EQ(failed.state, FileState::AsBefore) << static_cast<int>(step);
+        EXPECT_FALSE(failed.reason.empty()) << static_cast<int>(step);
+        EXPECT_EQ(fixture::readFile(dir / "out.wld"), bytes(10, 7)) << static_cast<int>(step);
+    }
+    files.failStep = {};
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"fifo.wld", "folder.wld", "new.wld", "out.wld"}));
+}
+
 TEST(PosixFileAccess, SaveKeepsOwnerAndBitsAndFollowsLinksTheKernelFollows) {
     TempDir dir;
     const fs::path save = dir / "real.wld", oldBackup = dir / "old.wbk";

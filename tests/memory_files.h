@@ -95,6 +95,14 @@ class MemoryFiles : public FileAccess {
         return report;
     }
 
+    // Replaced whole, unless `refuse` names it.
+    ReplaceReport replaceFile(const ReplaceRequest& request) override {
+        if (!refuse.empty() && request.path == refuse)
+            return {FileState::AsBefore, refuse + ": refused", 0};
+        write(request.path, request.data);
+        return {FileState::Replaced, "", 0};
+    }
+
     // The paths of the files written, in order.
     std::vector<std::string> writtenPaths() const {
         std::vector<std::string> paths;
