@@ -1,13 +1,23 @@
 # Bash completion for quelm: the words beginning with "--" (a mode's
-# modifier, --dry-run or --json, right after the mode word), and file names
+# modifiers right after the mode word), and file names
 # where a file goes (the save file, the JSON document of --import, the files
-# of --export, --check, --diff and --history, the save file after the
-# generation's number of --restore, every word after a lone "--"); an
+# of --export, --check, --diff, --merge and --history, the save file after
+# the generation's number of --restore, every word after a lone "--"); an
 # absolute path for the editor with a "--" before it, as the editor needs one
 # there.
 # Only bash's own builtins are used, so it works without the bash-completion
 # package: installed in its folder it is loaded on demand; otherwise
 #     source /usr/share/bash-completion/completions/quelm
+
+# Whether a file word came between the mode word (at $1) and the word
+# being completed: its modifiers come before the files.
+_quelm_files_begun() {
+    local i
+    for ((i = $1 + 1; i < COMP_CWORD; i++)); do
+        [ "${COMP_WORDS[i]:0:2}" = -- ] || return 0
+    done
+    return 1
+}
 
 _quelm() {
     local current=${COMP_WORDS[COMP_CWORD]}
@@ -19,20 +29,30 @@ _quelm() {
         case $word in
             --) mode=files; break ;;
             --help | --version) COMPREPLY=(); return 0 ;;
-            --export | --import | --check | --diff | --history | --restore)
+            --export | --import | --check | --diff | --merge | --history | --restore)
                 [ -n "$mode" ] || { mode=$word; at=$i; } ;;
         esac
     done
     if [ "$mode" != files ] && [ "${current:0:1}" = - ]; then
         local words='--'
         [ -n "$mode" ] ||
-            words='--help --version --export --import --check --diff --history --restore --'
-        # A mode's own modifier comes right after the mode word.
-        if ((at > 0 && COMP_CWORD == at + 1)); then
+            words='--help --version --export --import --check --diff --merge --history --restore --'
+        # A mode's own modifiers come right after the mode word.
+        if ((at > 0)) && ! _quelm_files_begun "$at"; then
+            local modifier given modifiers=
             case $mode in
-                --import) words="--dry-run $words" ;;
-                --check | --diff | --history) words="--json $words" ;;
+                --export) modifiers='--compact' ;;
+                --import) modifiers='--dry-run' ;;
+                --check) modifiers='--json --quiet' ;;
+                --diff | --history) modifiers='--json' ;;
             esac
+            # Each one once.
+            for modifier in $modifiers; do
+                for ((i = at + 1; i < COMP_CWORD; i++)); do
+                    [ "${COMP_WORDS[i]}" = "$modifier" ] && continue 2
+                done
+                words="$modifier $words"
+            done
         fi
         mapfile -t COMPREPLY < <(compgen -W "$words" -- "$current")
         return 0

@@ -60,6 +60,11 @@ constexpr LongOption LongOptionTable[] = {
      "N [SAVE]\tput generation N of SAVE's history back, saved\n"
      "as ESC saves (the file it replaces to the backup\n"
      "and to the history, so a restore can be undone)"},
+    {"--merge", mergeOption,
+     "BASE OURS THEIRS\tmerge the fields THEIRS changed from BASE into\n"
+     "OURS, as git's merge driver (%O %A %B); a field\n"
+     "both changed is a conflict, listed, OURS keeping\n"
+     "its value, and exit status 1"},
 };
 
 constexpr std::string_view kSynopsis =

@@ -62,7 +62,8 @@ void offerTextModes(FileAccess& files, const std::vector<std::string>& words) {
     }
     // A file longer than a save keeps gets no record: it cannot be saved.
     std::optional<SourceRecord> source;
-    if (bytes->size() <= kLongestSaveFile) source = sourceOf(*bytes);
+    if (bytes->size() <= kLongestSaveFile)
+        source = sourceOf(*bytes, name.substr(name.rfind('/') + 1));
     const std::string document = exportDocument(image, source);
     std::string check;
     const std::string length = lengthFinding(bytes->size(), kLongestSaveFile);

@@ -24,6 +24,7 @@
 #include "textmodes/history_lines.h"
 #include "textmodes/import.h"
 #include "textmodes/json_results.h"
+#include "textmodes/merge.h"
 #include "textmodes/source_record.h"
 
 namespace {
@@ -600,6 +601,64 @@ int restoreMode(FileAccess& files, std::span<const std::string> args, const Mode
                                 saved.heldSignal != 0 ? signalExitStatus(saved.heldSignal) : 0);
     for (const std::string& note : fileStateNotes(save.file, backup, result)) err << note << "\n";
     return status;
+}
+
+int mergeMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
+    constexpr const char* kUsage = "quelm --merge BASE OURS THEIRS (git's %O %A %B)";
+    std::optional<ModeWords> words = modeWords("--merge", {}, args, err);
+    if (!words) return kTextModeTrouble;
+    if (words->files.size() != 3) return usage(err, kUsage);
+    if (words->files[1] == "-")
+        return usage(err,
+                     "quelm --merge BASE OURS THEIRS: OURS is written, so it cannot be "
+                     "standard input");
+    if (words->files[0] == "-" && words->files[2] == "-")
+        return usage(err, "quelm --merge BASE OURS THEIRS: standard input, -, only once");
+    const SaveName base = saveNamed(files, words->files[0]);
+    const SaveName ours = saveNamed(files, words->files[1]);
+    const SaveName theirs = saveNamed(files, words->files[2]);
+    std::vector<std::uint8_t> baseBytes, ourBytes, theirBytes;
+    const bool read = load(files, base, SaveUse::Read, err, &baseBytes).has_value() &
+                      load(files, ours, SaveUse::Written, err, &ourBytes).has_value() &
+                      load(files, theirs, SaveUse::Read, err, &theirBytes).has_value();
+    if (!read) return kTextModeTrouble;
+    for (const auto& [name, bytes] : {std::pair{&base, &baseBytes}, std::pair{&ours, &ourBytes},
+                                      std::pair{&theirs, &theirBytes}})
+        if (bytes->size() > kLongestSaveFile) {
+            err << "quelm: " << escapeText(name->file) << ": longer than " << kLongestSaveFile
+                << " bytes, more than a save file holds; nothing merged\n";
+            return kTextModeTrouble;
+        }
+    const MergeResult merge = mergeSaves(baseBytes, ourBytes, theirBytes);
+    for (const MergeConflict& conflict : merge.conflicts)
+        out << inCharset(conflictLine(baseBytes, ourBytes, theirBytes, conflict), io.charset)
+            << "\n";
+    // The result in OURS's place, whole, as git expects; no backup: git
+    // keeps every version.
+    int held = 0;
+    if (merge.merged != ourBytes) {
+        const ReplaceReport written = files.replaceFile({ours.file, merge.merged});
+        held = written.heldSignal;
+        if (written.state == FileState::AsBefore) {
+            err << "quelm: Unable to write the merge: " << escapeText(written.reason) << "\n"
+                << "quelm: " << escapeText(ours.file) << " is as it was\n";
+            return held != 0 ? signalExitStatus(held) : kTextModeTrouble;
+        }
+        if (written.state == FileState::NotDurable) {
+            err << "quelm: " << escapeText(ours.file)
+                << " holds the merge, but its folder could not be synced ("
+                << escapeText(written.reason) << "): a crash may still undo it\n";
+            return held != 0 ? signalExitStatus(held) : kTextModeTrouble;
+        }
+    }
+    if (held != 0) return signalExitStatus(held);
+    return merge.conflicts.empty() ? 0 : kTextModeFound;
+}
+
+int mergeOption(const LongOptionCall& call) {
+    return runTextMode(mergeMode, call);
 }
 
 int exportOption(const LongOptionCall& call) {

@@ -1,8 +1,9 @@
 // The command line's text modes: the whole save file as JSON (--export), a
 // JSON patch applied and saved as ESC saves (--import), a report of the
-// values the screens cannot show or the edits would not make (--check), and
-// the fields in which two saves differ (--diff). None of them starts the
-// full-screen editor or needs a terminal; only --import writes a file. Here
+// values the screens cannot show or the edits would not make (--check), the
+// fields in which two saves differ (--diff), and three versions merged
+// field by field (--merge). None of them starts the full-screen editor or
+// needs a terminal; only --import and --merge write a file. Here
 // are their words on the command line, the files they name and the loading;
 // the work on the loaded images is the textmodes layer's.
 #pragma once
@@ -41,6 +42,8 @@ int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStr
 //   --restore N [SAVE]          0 (restored, or already so), or 2
 int historyMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
 int restoreMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
+//   --merge BASE OURS THEIRS  0 when merged clean, 1 with conflicts, 2
+int mergeMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io);
 
 // The rows of the "--" table: the mode with the words after its own. A lone
 // "--" among them ends the switches; before it, a word beginning with '-'
@@ -51,3 +54,4 @@ int checkOption(const LongOptionCall& call);
 int diffOption(const LongOptionCall& call);
 int historyOption(const LongOptionCall& call);
 int restoreOption(const LongOptionCall& call);
+int mergeOption(const LongOptionCall& call);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -795,6 +796,76 @@ TEST(TextModesRun, FileWordsAsTypedFirstAndStreamsForWhatIsOnlyRead) {
     EXPECT_EQ(folder.read("save1"), fixture::bytesOf(other));
     EXPECT_EQ(folder.dir.entries(),
               (std::vector<std::string>{"demo.wld", "noext", "patch.json", "save1", "save1.WLD"}));
+}
+
+// The README's git set-up, as a user copies it: the lines of .gitattributes
+// and the git config commands between its markers, "quelm" the built program.
+std::string readmeGitSetup() {
+    std::ifstream readme(std::string(QUELM_SOURCE_DIR) + "/README.md");
+    std::string line, attributes, config;
+    bool inside = false;
+    while (std::getline(readme, line)) {
+        if (line == "<!-- git-drivers -->") inside = true;
+        if (line == "<!-- /git-drivers -->") break;
+        if (!inside || !line.starts_with("    ")) continue;
+        line = line.substr(4);
+        if (line.starts_with("git config ")) {
+            const std::size_t program = line.find("'quelm ");
+            if (program != std::string::npos) line.replace(program + 1, 5, QUELM_BINARY);
+            config += line + "\n";
+        } else if (!line.starts_with("#")) {
+            attributes += line + "\n";
+        }
+    }
+    return "printf '%s' '" + attributes + "' > .gitattributes\n" + config;
+}
+
+// The README's git repository of save files: --export as the diff driver's
+// textconv, --merge as the merge driver, in a real repository.
+TEST(TextModesRun, AGitRepositoryOfSavesDiffsAndMergesFieldByField) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    const std::string setup = readmeGitSetup();
+    ASSERT_NE(setup.find("*.wld diff=quelm merge=quelm"), std::string::npos) << setup;
+    ASSERT_NE(setup.find("merge.quelm.driver"), std::string::npos) << setup;
+    const std::string script = R"sh(
+        set -e
+        git init -q -b main repo; cd repo
+        git config user.email tests@quelm.invalid; git config user.name tests
+        )sh" + setup + R"sh(
+        echo '*.wbk' > .gitignore
+        cp ../demo.wld game.wld; git add .; git commit -qm base
+        edit() { echo "{\"games\": [{\"slot\": $1, \"$2\": $3}]}" |
+                 "$QUELM" --import - game.wld > /dev/null; git commit -qam "$2 $3"; }
+        git checkout -qb theirs; edit 0 victory 7; edit 1 killPoints 3
+        git checkout -q main; edit 3 victory 9
+        # A field added: the diff is the export's.
+        git diff HEAD~1 -- game.wld | grep '^[-+] ' | grep -v -e sha256 -e '"bytes"' | tr -s ' '
+        git merge -q theirs -m merged > /dev/null && echo "merged clean"
+        "$QUELM" --export game.wld | jq -c '[.games[0,1,3] | .victory, .killPoints]'
+        git checkout -qb other HEAD~1; edit 1 killPoints 5
+        git checkout -q main; edit 1 killPoints 6
+        git merge -q other -m again > ../merge.out 2>&1 || echo "merge stopped: $?"
+        grep pilots ../merge.out || grep killPoints ../merge.out
+        git status --porcelain
+        "$QUELM" --export game.wld | jq -c '.games[1].killPoints'
+        # A file added: git diff prints its export.
+        cp game.wld new.wld; git add new.wld
+        git diff --cached -- new.wld | grep -c '^+  "format": "quelm-save"'
+    )sh";
+    fixture::ProgramRun run = fixture::runQuelmWith(
+        at, {"-c", "export QUELM=\"$1\"; " + script, "bash", QUELM_BINARY}, "", {}, "/bin/bash");
+    EXPECT_EQ(run.output,
+              "- \"victory\": 15,\n"
+              "+ \"victory\": 9,\n"
+              "merged clean\n"
+              "[7,85,60,3,9,12]\n"
+              "merge stopped: 1\n"
+              "game 1 killPoints: base 40, ours 6, theirs 5; ours kept\n"
+              "UU game.wld\n"
+              "6\n"
+              "1\n")
+        << run.errors;
 }
 
 // --check --json and --diff --json: one object per file (per pair) and

@@ -29,6 +29,7 @@
 #include "textmodes/field_values.h"
 #include "textmodes/import.h"
 #include "textmodes/json_writer.h"
+#include "textmodes/merge.h"
 #include "textmodes/source_record.h"
 #include "tools/demo_save.h"
 
@@ -980,6 +981,109 @@ TEST(ExportSchema, EveryExportPassesAndOtherDocumentsFail) {
     const std::string command = std::string("/usr/bin/python3 '") + QUELM_SCHEMA_CHECK + "' '" +
                                 QUELM_EXPORT_SCHEMA + "' --valid" + valid + " --invalid" + invalid;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The three-way merge, unit by unit: what one side changed from the base is
+// taken from it, a unit both changed alike once, one both changed to
+// different values is a conflict that ours keeps.
+TEST(Merge, FieldByFieldAsGitsMergeDriverAsks) {
+    const SaveImage base = demo::demoImage();
+    std::size_t reserved = 0;
+    while (!reservedByte(reserved)) ++reserved;
+    using Edit = std::function<void(SaveImage&)>;
+    auto set = [](int game, NumberField f, int value) {
+        return [=](SaveImage& image) { image.slot(game).set(f, value); };
+    };
+    auto none = [](SaveImage&) {};
+    struct Case {
+        const char* label;
+        Edit ours, theirs;
+        Edit expected;                   // on base: the merge's image
+        std::vector<std::string> lines;  // the conflicts
+    };
+    const Case cases[] = {
+        {"nothing changed", none, none, none, {}},
+        {"theirs alone",
+         none,
+         set(0, Pilot::of(6, Pilot::kills), 30),
+         set(0, Pilot::of(6, Pilot::kills), 30),
+         {}},
+        {"each side its own field",
+         set(1, Slot::victory, 7),
+         set(0, Pilot::of(6, Pilot::kills), 30),
+         [&](SaveImage& image) {
+             set(1, Slot::victory, 7)(image);
+             set(0, Pilot::of(6, Pilot::kills), 30)(image);
+         },
+         {}},
+        {"both alike",
+         set(2, Slot::campaign, 1),
+         set(2, Slot::campaign, 1),
+         set(2, Slot::campaign, 1),
+         {}},
+        {"both, differently",
+         set(0, Pilot::of(6, Pilot::kills), 40),
+         set(0, Pilot::of(6, Pilot::kills), 30),
+         set(0, Pilot::of(6, Pilot::kills), 40),
+         {"game 0 pilots[6].kills: base 1, ours 40, theirs 30; ours kept"}},
+        {"the elements of an array apart",
+         set(0, Slot::ace(0), 9),
+         set(0, Slot::ace(1), 1),
+         [&](SaveImage& image) {
+             set(0, Slot::ace(0), 9)(image);
+             set(0, Slot::ace(1), 1)(image);
+         },
+         {}},
+        {"a name with all its bytes",
+         [](SaveImage& image) { fixture::setText(image.slot(3), Slot::gameName, "Ours"); },
+         [](SaveImage& image) { fixture::setText(image.slot(3), Slot::gameName, "Theirs"); },
+         [](SaveImage& image) { fixture::setText(image.slot(3), Slot::gameName, "Ours"); },
+         {"game 3 gameName: base \"Long Crusade\", ours \"Ours\", theirs \"Theirs\"; ours kept"}},
+        {"a reserved byte",
+         none,
+         [&](SaveImage& image) { image.bytes[kSlotSize * 4 + reserved] ^= 0x10; },
+         [&](SaveImage& image) { image.bytes[kSlotSize * 4 + reserved] ^= 0x10; },
+         {}},
+        {"a game emptied on one side, edited on the other",
+         [](SaveImage& image) { image.bytes[kSlotSize * 1] = kEmptyMark; },
+         set(1, Slot::victory, 1),
+         [](SaveImage& image) { image.bytes[kSlotSize * 1] = kEmptyMark; },
+         {"game 1 the whole game: base a game, ours empty, theirs a game; ours kept"}},
+        {"a game emptied by theirs alone",
+         none,
+         [](SaveImage& image) { image.bytes[kSlotSize * 1] = kEmptyMark; },
+         [](SaveImage& image) { image.bytes[kSlotSize * 1] = kEmptyMark; },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SaveImage ours = base, theirs = base, expected = base;
+        c.ours(ours);
+        c.theirs(theirs);
+        c.expected(expected);
+        const std::vector<std::uint8_t> b = fixture::bytesOf(base), o = fixture::bytesOf(ours),
+                                        t = fixture::bytesOf(theirs);
+        const MergeResult merge = mergeSaves(b, o, t);
+        EXPECT_EQ(merge.merged, fixture::bytesOf(expected)) << c.label;
+        std::vector<std::string> lines;
+        for (const MergeConflict& conflict : merge.conflicts)
+            lines.push_back(conflictLine(b, o, t, conflict));
+        EXPECT_EQ(lines, c.lines) << c.label;
+    }
+    // The length and the bytes after the games, as one unit.
+    std::vector<std::uint8_t> b = fixture::bytesOf(base), longer = b, otherTail = b;
+    longer.resize(b.size() + 13, 0x2a);
+    otherTail.resize(b.size() + 13, 0x2b);
+    EXPECT_EQ(mergeSaves(b, b, longer).merged, longer);
+    EXPECT_EQ(mergeSaves(b, longer, b).merged, longer);
+    const MergeResult both = mergeSaves(b, longer, otherTail);
+    EXPECT_EQ(both.merged, longer);
+    ASSERT_EQ(both.conflicts.size(), 1u);
+    EXPECT_EQ(conflictLine(b, longer, otherTail, both.conflicts[0]),
+              "length and bytes after the games: base 6624, ours 6637, theirs 6637 bytes; ours "
+              "kept");
+    // A file cut short on one side: its games read as zeros from there on.
+    const std::vector<std::uint8_t> cut(b.begin(), b.begin() + 6000);
+    EXPECT_EQ(mergeSaves(b, b, cut).merged, cut);
 }
 
 }  // namespace

@@ -168,6 +168,27 @@ std::optional<std::pair<int, int>> tableRange(FieldTable table) {
     }
 }
 
+std::string gamePointer(int game) {
+    return "/games/" + std::to_string(game);
+}
+
+std::string pointerOf(int game, const SlotField& f, const std::string& key) {
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict)
+    // about a literal joined before a temporary string.
+    std::string pointer = gamePointer(game);
+    if (f.field->record == Record::Pilot)
+        pointer.append("/pilots/").append(std::to_string(f.record));
+    if (f.field->record == Record::Nav)
+        pointer.append("/navPoints/").append(std::to_string(f.record));
+    pointer.append("/").append(key);
+    if (f.field->count > 1) pointer.append("/").append(std::to_string(f.element));
+    return pointer;
+}
+
+std::string pointerOf(int game, const SlotField& f) {
+    return pointerOf(game, f, f.field->name);
+}
+
 std::string fieldTitle(int game, const std::string& name) {
     return "game " + std::to_string(game) + " " + name;
 }

@@ -69,6 +69,17 @@ std::string typeName(FieldType type);
 // The range of a table-indexed field; nothing for the others.
 std::optional<std::pair<int, int>> tableRange(FieldTable table);
 
+// "/games/G", the place of a game in the export document.
+std::string gamePointer(int game);
+
+// The place of `f` in the export document: its key, in its roster row or
+// navigation entry, and its element; `key` in place of the field's name
+// (for a text's bytes).
+std::string pointerOf(int game, const SlotField& f, const std::string& key);
+
+// The same under the field's own name.
+std::string pointerOf(int game, const SlotField& f);
+
 // "game G NAME".
 std::string fieldTitle(int game, const std::string& name);
 

@@ -66,26 +66,6 @@ int lastExportedEntry(SlotView slot) {
     return kNavPoints - 1;
 }
 
-std::string gamePointer(int game) {
-    return "/games/" + std::to_string(game);
-}
-
-// The place of `f` in the export document: its key, in its roster row or
-// navigation entry, and its element; `key` in place of the field's name
-// (for a text's bytes).
-std::string pointerOf(int game, const SlotField& f, const std::string& key) {
-    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict)
-    // about a literal joined before a temporary string.
-    std::string pointer = gamePointer(game);
-    if (f.field->record == Record::Pilot)
-        pointer.append("/pilots/").append(std::to_string(f.record));
-    if (f.field->record == Record::Nav)
-        pointer.append("/navPoints/").append(std::to_string(f.record));
-    pointer.append("/").append(key);
-    if (f.field->count > 1) pointer.append("/").append(std::to_string(f.element));
-    return pointer;
-}
-
 Json valueOf(SlotView slot, const SlotField& f) {
     if (f.isText()) return decodeText(slot, f.text());
     return slot.get(f.number());
