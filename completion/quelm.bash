@@ -15,6 +15,8 @@ _quelm_files_begun() {
     local i
     for ((i = $1 + 1; i < COMP_CWORD; i++)); do
         [ "${COMP_WORDS[i]:0:2}" = -- ] || return 0
+        # --output takes the next word.
+        [ "${COMP_WORDS[i]}" = --output ] && ((i++))
     done
     return 1
 }
@@ -42,7 +44,7 @@ _quelm() {
             local modifier given modifiers=
             case $mode in
                 --export) modifiers='--compact' ;;
-                --import) modifiers='--dry-run' ;;
+                --import) modifiers='--dry-run --output --force --json' ;;
                 --check) modifiers='--json --quiet' ;;
                 --diff | --history) modifiers='--json' ;;
             esac

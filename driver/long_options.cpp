@@ -39,10 +39,15 @@ constexpr LongOption LongOptionTable[] = {
      "one line; several files as JSON Lines, one\n"
      "document per file and line in the order given"},
     {"--import", importOption,
-     "[--dry-run] JSON [SAVE]\tchange the fields the JSON document names and save\n"
+     "[--dry-run | --output OUT] [--force] [--json] JSON [SAVE]\t"
+     "change the fields the JSON document names and save\n"
      "as ESC does (the file as read to the backup first);\n"
      "--dry-run lists the changes and writes nothing,\n"
-     "exit status 1 when there are any"},
+     "exit status 1 when there are any; --output writes\n"
+     "the result to OUT (- for standard output) with no\n"
+     "backup, SAVE untouched; --force writes values that\n"
+     "--check would report; --json gives every change,\n"
+     "error and the result as JSON Lines"},
     {"--check", checkOption,
      "[--json] [--quiet] [SAVE...]\tlist the values the screens cannot show or the\n"
      "edits would not make; exit status 1 when any; with\n"
@@ -130,6 +135,7 @@ constexpr std::string_view kRest =
     "  quelm --check --json saves/*/SAVEGAME.WLD |\n"
     "      jq -r 'select(.findings != []) | .file'\n"
     "  quelm --import --dry-run patch.json game1 || echo 'would change, or trouble'\n"
+    "  quelm --merge %O %A %B     (git's merge driver; see man quelm)\n"
     "\n"
     "The manual: man quelm (doc/quelm.1 in the source tree).\n"
     "Report problems where you obtained QUELM from; man quelm says under BUGS\n"

@@ -22,6 +22,7 @@ struct LongOptionCall {
     std::ostream& err;
     FileAccess& files;
     Charset charset = Charset::Utf8;  // of the text lines; `err` is in it already
+    bool outIsTerminal = false;       // standard output is a terminal
 };
 
 // Returns the exit status of the mode.

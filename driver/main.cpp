@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
         std::ostream err(&errText);
         err.setf(std::ios_base::unitbuf);
         err.tie(&out);
-        return runLongOption(*mode, {words, at, out, err, files, charset});
+        return runLongOption(*mode,
+                             {words, at, out, err, files, charset, standardOutputIsTerminal()});
     }
     if (keysFromTerminal()) {
         TerminalConsole con;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -23,6 +24,7 @@
 #include "textmodes/export.h"
 #include "textmodes/history_lines.h"
 #include "textmodes/import.h"
+#include "textmodes/import_report.h"
 #include "textmodes/json_results.h"
 #include "textmodes/merge.h"
 #include "textmodes/source_record.h"
@@ -99,27 +101,30 @@ std::string backupOf(FileAccess& files, const std::string& saveFile) {
     return files.locate(posixBackupName(saveFile), NameRule::Posix);
 }
 
-// The line the editor's run also gives: the name, the system's reason and
-// the folder looked in.
-void unableToOpen(std::ostream& err, const std::string& name, const ReadFailure& why) {
-    err << unableToOpenLine(name, why) << "\n";
-}
-
 // What a mode does with a save file: a file that is only read may also be
 // a FIFO or a character device; one that is written is a regular file.
 enum class SaveUse { Read, Written };
 
-// Loads a save file; says on `err` when it cannot be read, and why in
-// `why` when given. `bytes` gets the file's bytes as read.
+// The line for a save file that could not be read.
+std::string unreadableLine(const SaveName& name, const ReadFailure& why) {
+    return name.standardInput ? "quelm: -: standard input could not be read"
+                              : unableToOpenLine(name.file, why);
+}
+
+// Loads a save file; says on `err` (when given) when it cannot be read, and
+// why in `why` when given. `bytes` gets the file's bytes as read.
 std::optional<SaveImage> load(FileAccess& files, const SaveName& name, SaveUse use,
-                              std::ostream& err, std::vector<std::uint8_t>* bytes = nullptr,
+                              std::ostream* err, std::vector<std::uint8_t>* bytes = nullptr,
                               ReadFailure* why = nullptr) {
     SaveImage image, pristine;
     std::optional<std::vector<std::uint8_t>> got;
     if (name.generation != 0) {
         GenerationRead read = files.readGeneration(name.base, name.generation);
         if (!read.bytes) {
-            err << "quelm: " << escapeText(name.file) << ": " << escapeText(read.trouble) << "\n";
+            const std::string line =
+                "quelm: " + escapeText(name.file) + ": " + escapeText(read.trouble);
+            if (err != nullptr) *err << line << "\n";
+            if (why != nullptr) *why = ReadFailure{read.trouble, {}};
             return std::nullopt;
         }
         image = imageOfBytes(*read.bytes);
@@ -143,10 +148,7 @@ std::optional<SaveImage> load(FileAccess& files, const SaveName& name, SaveUse u
         const ReadFailure failure = name.standardInput
                                         ? ReadFailure{"standard input could not be read", {}}
                                         : files.lastReadFailure();
-        if (name.standardInput)
-            err << "quelm: -: standard input could not be read\n";
-        else
-            unableToOpen(err, name.file, failure);
+        if (err != nullptr) *err << unreadableLine(name, failure) << "\n";
         if (why != nullptr) *why = failure;
         return std::nullopt;
     }
@@ -200,6 +202,8 @@ struct Modifier {
 constexpr Modifier kDryRun{"--dry-run", &ModeWords::dryRun};
 constexpr Modifier kJson{"--json", &ModeWords::json};
 constexpr Modifier kQuiet{"--quiet", &ModeWords::quiet};
+constexpr Modifier kForce{"--force", &ModeWords::force};
+constexpr Modifier kOutput{"--output", nullptr, &ModeWords::output};
 constexpr Modifier kCompact{"--compact", &ModeWords::compact};
 
 // A refused word's lines: `what`, then what it may have meant among the
@@ -296,7 +300,8 @@ int runTextMode(TextMode mode, const LongOptionCall& call) {
                  << escapeText(call.words[1]) << "\n";
         return kTextModeTrouble;
     }
-    return mode(call.files, std::span(call.words).subspan(2), {call.out, call.err, call.charset});
+    return mode(call.files, std::span(call.words).subspan(2),
+                {call.out, call.err, call.charset, call.outIsTerminal});
 }
 
 }  // namespace
@@ -320,7 +325,7 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
         const SaveName save = saveNamed(files, named ? words->files[i] : kDefaultSave);
         std::vector<std::uint8_t> bytes;
         ReadFailure why;
-        std::optional<SaveImage> image = load(files, save, SaveUse::Read, err, &bytes, &why);
+        std::optional<SaveImage> image = load(files, save, SaveUse::Read, &err, &bytes, &why);
         if (!image) {
             if (!named) tookDefault(err, "--export", save.file);
             if (lines) out << unreadableJsonLine(save.file, why) << "\n";
@@ -338,60 +343,107 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
 }
 
 int importMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
-    std::ostream& out = io.out;
-    std::ostream& err = io.err;
-    constexpr const char* kUsage = "quelm --import [--dry-run] JSON [SAVE]";
-    std::optional<ModeWords> words = modeWords("--import", {kDryRun}, args, err);
-    if (!words) return kTextModeTrouble;
-    if (words->files.empty() || words->files.size() > 2) return usage(err, kUsage);
-    const std::string docWord(words->files[0]);
-    if (words->files.size() == 2 && words->files[1] == "-")
-        return usage(err,
-                     "quelm --import [--dry-run] JSON [SAVE]: the save file is written, so "
-                     "it cannot be standard input");
-    const SaveName save =
-        saveNamed(files, words->files.size() == 2 ? words->files[1] : kDefaultSave);
-    if (save.generation != 0)
-        return usage(err,
-                     "quelm --import [--dry-run] JSON [SAVE]: a generation of the history is "
-                     "read-only; quelm --restore N SAVE puts one back");
+    constexpr const char* kUsage =
+        "quelm --import [--dry-run | --output OUT] [--force] [--json] JSON [SAVE]";
+    // The words' own refusal, given as JSON too when --json is among them.
+    std::ostringstream refusal;
+    std::optional<ModeWords> words =
+        modeWords("--import", {kDryRun, kOutput, kForce, kJson}, args, refusal);
+    const bool json =
+        words ? words->json : std::any_of(args.begin(), args.end(), [](const auto& w) {
+            return matchWord(w, std::vector<std::string>{"--json"}).name == "--json";
+        });
+    const bool toStandardOutput = words && words->output && *words->output == "-";
+    ImportReport report(io.out, io.err, io.charset, json, "", toStandardOutput);
+    auto refused = [&](const std::string& lines) {
+        std::istringstream each(lines);
+        for (std::string line; std::getline(each, line);) report.problem("usage", line);
+        return report.finish(kFailed, "", false, kTextModeTrouble);
+    };
+    auto usageError = [&](const std::string& why) {
+        return refused("quelm: usage: " + std::string(kUsage) + (why.empty() ? "" : ": " + why));
+    };
+    if (!words) return refused(refusal.str());
+    const FileWords& named = words->files;
+    if (named.empty() || named.size() > 2) return usageError("");
+    if (words->dryRun && words->output) return usageError("--dry-run or --output, not both");
+    const bool onlyRead = words->dryRun || words->output;
+    const std::string docWord(named[0]);
+    const std::string saveWord(named.size() == 2 ? named[1] : kDefaultSave);
+    if (docWord == "-" && saveWord == "-") return usageError("standard input, -, only once");
+    if (saveWord == "-" && !onlyRead)
+        return usageError(
+            "the save file is written, so it cannot be standard input (a dry run or "
+            "--output reads it from there)");
+    if (toStandardOutput && json)
+        return usageError("--output - and --json would both write standard output");
+    if (toStandardOutput && io.outIsTerminal)
+        return usageError("--output - writes a save file, no text for a terminal: redirect it");
+    const SaveName save = saveNamed(files, saveWord);
+    if (save.generation != 0 && !onlyRead)
+        return usageError(
+            "a generation of the history is read-only; quelm --restore N SAVE puts one back");
+    std::string output;
+    if (words->output && !toStandardOutput) {
+        const SaveName out = saveNamed(files, *words->output);
+        if (out.generation != 0)
+            return usageError("OUT is written, so it cannot be a generation of the history");
+        output = out.file;
+        if (!save.standardInput && (output == save.file || files.sameFile(output, save.file)))
+            return usageError(escapeText(output) +
+                              " is the save file: --output writes another (without it, "
+                              "--import saves in place, with the backup)");
+    } else if (toStandardOutput) {
+        output = "-";
+    }
     // With one word, it is the document: said when that fails, as the user
     // may have meant the save file.
     auto sayWhichIsWhich = [&] {
-        if (words->files.size() == 1)
-            err << "quelm: --import took " << escapeText(docWord) << " as the JSON document and "
-                << escapeText(save.file) << " as the save file (usage: " << kUsage << ")\n";
+        if (named.size() == 1)
+            report.note("quelm: --import took " + escapeText(docWord) +
+                        " as the JSON document and " + escapeText(save.file) +
+                        " as the save file (usage: " + kUsage + ")");
     };
     std::vector<std::uint8_t> text(kMaxDocument + 1);
-    std::string docName = docWord;
-    std::optional<std::size_t> length;
-    if (docWord == "-") {
-        length = files.readStandardInput(text.data(), text.size());
-    } else {
-        docName = files.locate(docWord, NameRule::Posix);
-        length = files.readDocument(docName, text.data(), text.size());
-    }
+    const SaveName doc = docWord == "-" ? SaveName{"-", true}
+                                        : SaveName{files.locate(docWord, NameRule::Posix), false};
+    report.setDocument(doc.file);
+    std::optional<std::size_t> length =
+        doc.standardInput ? files.readStandardInput(text.data(), text.size())
+                          : files.readDocument(doc.file, text.data(), text.size());
     if (!length) {
-        unableToOpen(err, docName, docWord == "-" ? ReadFailure{} : files.lastReadFailure());
+        const ReadFailure failure = doc.standardInput ? ReadFailure{} : files.lastReadFailure();
+        report.unreadable(doc.file, failure, unableToOpenLine(doc.file, failure));
         sayWhichIsWhich();
-        return kTextModeTrouble;
+        return report.finish(kFailed, "", false, kTextModeTrouble);
     }
     if (*length > kMaxDocument) {
-        err << "quelm: " << escapeText(docName) << ": longer than any save document\n";
-        return kTextModeTrouble;
+        report.problem("bad-value",
+                       "quelm: " + escapeText(doc.file) + ": longer than any save document");
+        return report.finish(kFailed, "", false, kTextModeTrouble);
     }
     std::vector<std::uint8_t> saveBytes;
+    ReadFailure why;
     std::optional<SaveImage> asRead =
-        load(files, save, words->dryRun ? SaveUse::Read : SaveUse::Written, err, &saveBytes);
+        load(files, save, onlyRead ? SaveUse::Read : SaveUse::Written, nullptr, &saveBytes, &why);
     if (!asRead) {
+        report.unreadable(save.standardInput ? "-" : save.file, why, unreadableLine(save, why));
         sayWhichIsWhich();
-        return kTextModeTrouble;
+        return report.finish(kFailed, "", false, kTextModeTrouble);
     }
-    const ImportFiles names{docName, save.file, backupOf(files, save.file)};
+    const ImportFiles names{doc.file, save.file,
+                            onlyRead ? std::string() : backupOf(files, save.file),
+                            save.standardInput ? std::string() : baseName(save.file), output};
+    ImportOptions options;
+    options.write = words->dryRun   ? ImportWrite::DryRun
+                    : words->output ? ImportWrite::Output
+                                    : ImportWrite::Save;
+    options.force = words->force;
+    options.shown = kShownFields;
     return importDocument(
         files, names,
         std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*length)), *asRead,
-        saveBytes, words->dryRun, out, err, io.charset);
+        saveBytes, options, report);
 }
 
 int checkMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
@@ -418,7 +470,7 @@ int checkMode(FileAccess& files, std::span<const std::string> args, const ModeSt
         const SaveName save = saveNamed(files, word);
         std::vector<std::uint8_t> bytes;
         ReadFailure why;
-        std::optional<SaveImage> image = load(files, save, SaveUse::Read, err, &bytes, &why);
+        std::optional<SaveImage> image = load(files, save, SaveUse::Read, &err, &bytes, &why);
         if (!image) {
             if (!named) tookDefault(err, "--check", save.file);
             if (words->json && !words->quiet) out << unreadableJsonLine(save.file, why) << "\n";
@@ -473,13 +525,13 @@ int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStr
     }
     std::vector<std::uint8_t> aBytes, bBytes;
     ReadFailure aWhy, bWhy;
-    std::optional<SaveImage> a = load(files, first, SaveUse::Read, err, &aBytes, &aWhy);
+    std::optional<SaveImage> a = load(files, first, SaveUse::Read, &err, &aBytes, &aWhy);
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
     if (!a && named.size() < 2 && first.generation == 0)
         err << "quelm: " << escapeText(first.file) << " is the backup of "
             << escapeText(second.file) << ", written when the editor saves\n";
-    std::optional<SaveImage> b = load(files, second, SaveUse::Read, err, &bBytes, &bWhy);
+    std::optional<SaveImage> b = load(files, second, SaveUse::Read, &err, &bBytes, &bWhy);
     if (!b && named.empty()) tookDefault(err, "--diff", second.file);
     if (!a || !b) {
         // A line for each file of the pair that could not be read.
@@ -528,7 +580,7 @@ int historyMode(FileAccess& files, std::span<const std::string> args, const Mode
     if (listing.generations.empty()) return 0;
     // The games of each generation against the file as it is now; a file
     // that cannot be read now is compared with none.
-    std::optional<SaveImage> now = load(files, save, SaveUse::Read, err);
+    std::optional<SaveImage> now = load(files, save, SaveUse::Read, &err);
     bool trouble = false;
     for (const Generation& listed : listing.generations) {
         std::optional<std::vector<int>> games;
@@ -577,7 +629,7 @@ int restoreMode(FileAccess& files, std::span<const std::string> args, const Mode
     // The file as it is now goes to the backup and into the history, as
     // every save's does.
     std::vector<std::uint8_t> now;
-    if (!load(files, save, SaveUse::Written, err, &now)) {
+    if (!load(files, save, SaveUse::Written, &err, &now)) {
         if (words->files.size() < 2) tookDefault(err, "--restore", save.file);
         err << "quelm: --restore writes over a save file that is there; to bring back one that "
                "is gone, make an empty file of that name first\n";
@@ -620,10 +672,11 @@ int mergeMode(FileAccess& files, std::span<const std::string> args, const ModeSt
     const SaveName ours = saveNamed(files, words->files[1]);
     const SaveName theirs = saveNamed(files, words->files[2]);
     std::vector<std::uint8_t> baseBytes, ourBytes, theirBytes;
-    const bool read = load(files, base, SaveUse::Read, err, &baseBytes).has_value() &
-                      load(files, ours, SaveUse::Written, err, &ourBytes).has_value() &
-                      load(files, theirs, SaveUse::Read, err, &theirBytes).has_value();
-    if (!read) return kTextModeTrouble;
+    // Each is read, so that every file that cannot be is said at once.
+    const bool baseRead = load(files, base, SaveUse::Read, &err, &baseBytes).has_value();
+    const bool oursRead = load(files, ours, SaveUse::Written, &err, &ourBytes).has_value();
+    const bool theirsRead = load(files, theirs, SaveUse::Read, &err, &theirBytes).has_value();
+    if (!baseRead || !oursRead || !theirsRead) return kTextModeTrouble;
     for (const auto& [name, bytes] : {std::pair{&base, &baseBytes}, std::pair{&ours, &ourBytes},
                                       std::pair{&theirs, &theirBytes}})
         if (bytes->size() > kLongestSaveFile) {

@@ -25,6 +25,7 @@ struct ModeStreams {
     std::ostream& out;
     std::ostream& err;
     Charset charset = Charset::Utf8;
+    bool outIsTerminal = false;  // standard output is a terminal: no save file goes there
 };
 
 // Each takes the words after its own (file words name save files as the

@@ -203,6 +203,9 @@ class FileAccess {
         (void)rule;
         return name;
     }
+    // Whether the two names give one file (links followed), so that a file
+    // is not written over the one it was read from.
+    virtual bool sameFile(const std::string& a, const std::string& b) { return a == b; }
     // Whether anything has the name `path` on the disk (a dangling link too).
     virtual bool exists(const std::string& path) {
         std::uint8_t none = 0;

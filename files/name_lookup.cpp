@@ -82,3 +82,9 @@ std::string resolvePosixPath(const std::string& path) {
 std::string PosixFileAccess::locate(const std::string& name, NameRule rule) {
     return rule == NameRule::Dos ? resolveDosPath(name) : resolvePosixPath(name);
 }
+
+bool PosixFileAccess::sameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}

@@ -75,6 +75,7 @@ class PosixFileAccess : public FileAccess {
     GenerationRead readGeneration(const std::string& saveFile, int number) override;
     KeptGeneration keepUnsaved(const std::string& saveFile,
                                std::span<const std::uint8_t> edits) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
 
     // Test seam: asked before each step with the target's path; true makes
     // that step fail as if the system had refused it.

@@ -635,8 +635,9 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
          demoText,
          2,
          "",
-         "quelm: usage: quelm --import [--dry-run] JSON [SAVE]: the save file is written, so it "
-         "cannot be standard input\n"},
+         "quelm: usage: quelm --import [--dry-run | --output OUT] [--force] [--json] JSON [SAVE]: "
+         "the save file is written, so it cannot be standard input (a dry run or --output reads "
+         "it from there)\n"},
         {"a dry run lists and writes nothing",
          {"--import", "--dry-run", "patch.json", "demo"},
          "",
@@ -669,7 +670,8 @@ TEST(TextModesRun, ManyFilesStandardInputAndADryRun) {
          "",
          "quelm: Unable to open demo" + missing +
              "quelm: --import took demo as the JSON document and "
-             "SAVEGAME.WLD as the save file (usage: quelm --import [--dry-run] JSON [SAVE])\n"},
+             "SAVEGAME.WLD as the save file (usage: quelm --import [--dry-run | --output OUT] "
+             "[--force] [--json] JSON [SAVE])\n"},
     };
     for (const Case& c : cases) {
         fixture::ProgramRun run = runQuelm(at, c.args, c.input);
@@ -866,6 +868,216 @@ TEST(TextModesRun, AGitRepositoryOfSavesDiffsAndMergesFieldByField) {
               "6\n"
               "1\n")
         << run.errors;
+}
+
+// --import --json: every change and every error a JSON object on standard
+// output with its stable code and its place, and one {"result": ...} last,
+// so that a script reads the outcome without parsing English.
+TEST(TextModesRun, ImportJsonGivesEachOutcomeItsCodeAndPlace) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    SaveImage other = folder.demo;
+    other.slot(0).set(Slot::victory, 1);
+    fixture::writeImage(folder.dir / "other.wld", other);
+    folder.write("other.json", runQuelm(at, {"--export", "other"}, "").output);
+    folder.write("stale.json", runQuelm(at, {"--export", "demo"}, "").output);
+    auto lines = [](const std::string& output) {
+        std::vector<nlohmann::json> parsed;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            parsed.push_back(nlohmann::json::parse(line));
+        return parsed;
+    };
+    struct Case {
+        const char* label;
+        std::string document;  // for the file doc.json; empty: none written
+        std::vector<std::string> args;
+        std::vector<nlohmann::json> objects;  // each compared on the keys it gives
+        const char* result;
+        int status;
+    };
+    using J = nlohmann::json;
+    const Case cases[] = {
+        {"syntax",
+         R"({"games": [)",
+         {"doc.json", "demo"},
+         {J{{"code", "syntax"}, {"line", 1}, {"column", 12}}},
+         "refused",
+         2},
+        {"a key twice",
+         R"({"games": [{"slot": 1, "slot": 0}]})",
+         {"doc.json", "demo"},
+         {J{{"code", "duplicate-key"}, {"line", 1}, {"column", 24}}},
+         "refused",
+         2},
+        {"a slot twice",
+         R"({"games": [{"slot": 1}, {"slot": 1}]})",
+         {"doc.json", "demo"},
+         {J{{"code", "duplicate-key"}, {"pointer", "/games/1/slot"}, {"game", 1}}},
+         "refused",
+         2},
+        {"an unknown key",
+         R"({"games": [{"slot": 0, "kils": 3}]})",
+         {"doc.json", "demo"},
+         {J{{"code", "unknown-key"}, {"pointer", "/games/0/kils"}, {"game", 0}, {"field", "kils"}}},
+         "refused",
+         2},
+        {"a bad value",
+         R"({"games": [{"slot": 0, "victory": "x"}]})",
+         {"doc.json", "demo"},
+         {J{{"code", "bad-value"}, {"pointer", "/games/0/victory"}, {"field", "victory"}}},
+         "refused",
+         2},
+        {"out of bounds",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 2, "rank": 6}]}]})",
+         {"doc.json", "demo"},
+         {J{{"code", "out-of-bounds"},
+            {"pointer", "/games/0/pilots/0/rank"},
+            {"game", 0},
+            {"field", "pilots[2].rank"}}},
+         "refused",
+         2},
+        {"a new finding",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 1000}]}]})",
+         {"doc.json", "demo"},
+         {J{{"code", "new-finding"},
+            {"pointer", "/games/0/pilots/6/kills"},
+            {"finding", "outside-edit-bounds"}}},
+         "refused",
+         2},
+        {"an export of another file",
+         "",
+         {"other.json", "demo"},
+         {J{{"code", "other-file"}, {"pointer", "/source"}}, J{{"code", "note"}}},
+         "refused",
+         2},
+        {"a document that is not there",
+         "",
+         {"nothere.json", "demo"},
+         {J{{"code", "unreadable"}, {"file", "nothere.json"}, {"reason", "no such file"}}},
+         "failed",
+         2},
+        {"no document", "", {}, {J{{"code", "usage"}}}, "failed", 2},
+        {"a refused switch",
+         "",
+         {"--bogus", "doc.json"},
+         {J{{"code", "usage"}}, J{{"code", "usage"}}},
+         "failed",
+         2},
+        {"a change",
+         R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})",
+         {"--dry-run", "doc.json", "demo"},
+         {J{{"code", "change"}, {"pointer", "/games/0/pilots/6/kills"}, {"old", 1}, {"new", 30}}},
+         "would-change",
+         1},
+    };
+    for (const Case& c : cases) {
+        if (!c.document.empty()) folder.write("doc.json", c.document);
+        std::vector<std::string> args{"--import", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        fixture::ProgramRun run = runQuelm(at, args, "");
+        EXPECT_EQ(run.status, c.status) << c.label;
+        EXPECT_EQ(run.errors, "") << c.label;
+        const std::vector<nlohmann::json> got = lines(run.output);
+        ASSERT_EQ(got.size(), c.objects.size() + 1) << c.label << "\n" << run.output;
+        for (std::size_t i = 0; i < c.objects.size(); ++i) {
+            for (const auto& [key, value] : c.objects[i].items())
+                EXPECT_EQ(got[i][key], value) << c.label << ": " << key << " of " << got[i];
+            EXPECT_TRUE(got[i]["message"].is_string()) << c.label;
+        }
+        EXPECT_EQ(got.back()["result"], c.result) << c.label;
+        EXPECT_EQ(got.back()["status"], c.status) << c.label;
+    }
+    // An export of this file from before the game wrote it: stale.
+    SaveImage byTheGame = folder.demo;
+    byTheGame.slot(3).set(Slot::victory, 3);
+    fixture::writeImage(folder.dir / "demo.wld", byTheGame);
+    std::vector<nlohmann::json> stale =
+        lines(runQuelm(at, {"--import", "--json", "stale.json", "demo"}, "").output);
+    ASSERT_EQ(stale.size(), 3u);
+    EXPECT_EQ(stale[0]["code"], "stale-export");
+    // A save the file layer refuses: unwritable, with what each file holds.
+    fs::create_directory(folder.dir / "demo.wbk");
+    folder.write("doc.json", R"({"games": [{"slot": 0, "victory": 5}]})");
+    fixture::ProgramRun refused = runQuelm(at, {"--import", "--json", "doc.json", "demo"}, "");
+    EXPECT_EQ(refused.status, 2);
+    std::vector<nlohmann::json> notes = lines(refused.output);
+    ASSERT_GE(notes.size(), 3u) << refused.output;
+    EXPECT_EQ(notes[0]["code"], "unwritable");
+    EXPECT_EQ(notes[1]["code"], "note");
+    EXPECT_EQ(notes.back()["result"], "failed");
+    EXPECT_EQ(folder.read("demo.wld"), fixture::bytesOf(byTheGame));
+}
+
+// The result elsewhere: --output writes the patched file whole to another
+// file, or to standard output, and leaves the save and its backup as they
+// were; a dry run and --output read the save from standard input.
+TEST(TextModesRun, ImportOutputWritesElsewhereAndReadsTheSaveFromStandardInput) {
+    DemoFolder folder;
+    const std::string at = folder.dir.path().string();
+    folder.write("patch.json", R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 30}]}]})");
+    SaveImage patched = folder.demo;
+    patched.slot(0).set(Pilot::of(6, Pilot::kills), 30);
+    const std::vector<std::uint8_t> demo = fixture::bytesOf(folder.demo);
+    const std::string demoText(demo.begin(), demo.end());
+    const std::string change = "game 0 pilots[6].kills: 1 -> 30\n";
+
+    fixture::ProgramRun toFile =
+        runQuelm(at, {"--import", "--output", "out.wld", "patch.json", "demo"}, "");
+    EXPECT_EQ(toFile.status, 0) << toFile.errors;
+    EXPECT_EQ(toFile.output, change + "out.wld: written with the changes; demo.wld is as it was\n");
+    EXPECT_EQ(folder.read("out.wld"), fixture::bytesOf(patched));
+    EXPECT_EQ(folder.read("demo.wld"), demo);
+    // Again: OUT replaced whole, by --output=OUT too.
+    fixture::ProgramRun again =
+        runQuelm(at, {"--import", "--out=out.wld", "patch.json", "demo"}, "");
+    EXPECT_EQ(again.status, 0) << again.errors;
+
+    // Standard output: the file alone; the lines on standard error.
+    fixture::ProgramRun toOutput =
+        runQuelm(at, {"--import", "--output", "-", "patch.json", "-"}, demoText);
+    EXPECT_EQ(toOutput.status, 0) << toOutput.errors;
+    const std::vector<std::uint8_t> patchedBytes = fixture::bytesOf(patched);
+    EXPECT_EQ(toOutput.output, std::string(patchedBytes.begin(), patchedBytes.end()));
+    EXPECT_EQ(toOutput.errors,
+              change + "standard output: written with the changes; - is as it was\n");
+    // A dry run of the save on standard input.
+    fixture::ProgramRun dry = runQuelm(at, {"--import", "--dry-run", "patch.json", "-"}, demoText);
+    EXPECT_EQ(dry.status, 1) << dry.errors;
+    EXPECT_EQ(dry.output, change + "-: would change as listed; nothing written (dry run)\n");
+
+    struct Refused {
+        std::vector<std::string> args;
+        std::string errors;
+    };
+    const std::string usage =
+        "quelm: usage: quelm --import [--dry-run | --output OUT] [--force] [--json] JSON [SAVE]: ";
+    const Refused refusals[] = {
+        {{"--output", "demo.wld", "patch.json", "demo"},
+         usage +
+             "demo.wld is the save file: --output writes another (without it, --import saves in "
+             "place, with the backup)\n"},
+        {{"--dry-run", "--output", "x.wld", "patch.json", "demo"},
+         usage + "--dry-run or --output, not both\n"},
+        {{"--output", "x.wld", "-", "-"}, usage + "standard input, -, only once\n"},
+        {{"--output"}, "quelm: --import: --output needs a file after it\n"},
+    };
+    for (const Refused& r : refusals) {
+        std::vector<std::string> args{"--import"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        fixture::ProgramRun run = runQuelm(at, args, "");
+        EXPECT_EQ(run.status, 2) << r.errors;
+        EXPECT_EQ(run.errors, r.errors);
+    }
+    // With --json the refusal is JSON, on standard output.
+    fixture::ProgramRun both =
+        runQuelm(at, {"--import", "--output", "-", "--json", "patch.json", "demo"}, "");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(nlohmann::json::parse(both.output.substr(0, both.output.find('\n')))["message"],
+              usage.substr(7) + "--output - and --json would both write standard output");
+    EXPECT_EQ(folder.read("demo.wld"), demo);
+    EXPECT_EQ(folder.dir.entries(),
+              (std::vector<std::string>{"demo.wld", "out.wld", "patch.json"}));
 }
 
 // --check --json and --diff --json: one object per file (per pair) and

@@ -30,6 +30,7 @@
 #include "textmodes/import.h"
 #include "textmodes/json_writer.h"
 #include "textmodes/merge.h"
+#include "textmodes/patch.h"
 #include "textmodes/source_record.h"
 #include "tools/demo_save.h"
 
@@ -98,7 +99,7 @@ TEST(TextModes, AnExportImportsAsNoChangeAndItsHexRebuildsTheFile) {
     for (const auto& [label, image] : roundTripImages()) {
         const std::string document = exportDocument(image);
         PatchResult patch = applyPatch(image, document);
-        EXPECT_TRUE(patch.errors.empty()) << label << ": " << patch.errors.front();
+        EXPECT_TRUE(patch.errors.empty()) << label << ": " << errorText(patch.errors.front());
         EXPECT_EQ(patch.patched, image) << label;
         std::optional<SaveImage> rebuilt = rebuiltFromHex(document);
         ASSERT_TRUE(rebuilt) << label;
@@ -307,7 +308,8 @@ TEST(TextModes, APatchChangesExactlyTheBytesOfTheFieldsItNames) {
         MemoryFiles files;
         files.files["SAVEGAME.WLD"] = fixture::bytesOf(before);
         files.files["patch.json"] = bytesOfText(c.document);
-        ModeRun run = runMode(importMode, files, {"patch.json"});
+        // Forced: some of the values are ones --check would report.
+        ModeRun run = runMode(importMode, files, {"--force", "patch.json"});
         EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
         EXPECT_EQ(files.writtenPaths(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
             << c.label;
@@ -452,15 +454,83 @@ TEST(TextModes, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
     }
 }
 
+// An import writes only what --check accepts: a value that --check would
+// report, and the file did not already hold, is refused with the finding
+// named, unless --force; the widths, tables and texts stay refused.
+TEST(TextModes, ImportRefusesAFindingTheFileDidNotHaveUnlessForced) {
+    SaveImage kills1000 = patchBase();
+    kills1000.slot(0).set(Pilot::of(3, Pilot::kills), 1000);
+    const std::string forced = "; --check would report it, --force writes it all the same\n";
+    struct Case {
+        const char* label;
+        SaveImage file;
+        std::string document;
+        std::string refusal;  // empty: written without --force
+    };
+    const Case cases[] = {
+        {"a campaign changed alone",
+         patchBase(),
+         R"({"games": [{"slot": 6, "campaign": 2}]})",
+         "quelm: patch.json: /games/6/series, game 6 series: 17: not a series of campaign 2 (1 "
+         "to 9)" + forced},
+        {"kills beyond the edits' bounds", patchBase(),
+         R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 1000}]}]})",
+         "quelm: patch.json: /games/0/pilots/6/kills, game 0 pilots[6].kills: 1000: outside the "
+         "bounds of its edits (0 to 999)" +
+             forced},
+        {"two findings, both named", patchBase(),
+         R"({"games": [{"slot": 1, "bronzeStars": -1, "mission": 7}]})",
+         "quelm: patch.json: /games/1/mission, game 1 mission: 7: not a mission of series 4 (0 to "
+         "2, shown as 1 to 3)" +
+             forced +
+             "quelm: patch.json: /games/1/bronzeStars, game 1 bronzeStars: -1: outside the "
+             "bounds of its edits (0 to 20)" +
+             forced},
+        {"a finding the file already had", kills1000,
+         R"({"games": [{"slot": 0, "pilots": [{"row": 3, "kills": 1001}]}]})", ""},
+        {"another field beside a finding the file had", kills1000,
+         R"({"games": [{"slot": 0, "victory": 3}]})", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool force : {false, true}) {
+            MemoryFiles files;
+            files.files["SAVEGAME.WLD"] = fixture::bytesOf(c.file);
+            files.files["patch.json"] = bytesOfText(c.document);
+            std::vector<std::string> words{"patch.json"};
+            if (force) words.insert(words.begin(), "--force");
+            ModeRun run = runMode(importMode, files, words);
+            const bool refused = !force && !c.refusal.empty();
+            EXPECT_EQ(run.status, refused ? 2 : 0) << c.label << force << run.err;
+            EXPECT_EQ(run.err, refused ? c.refusal + "quelm: nothing written\n" : "") << c.label;
+            EXPECT_EQ(files.writes.size(), refused ? 0u : 2u) << c.label << force;
+        }
+    }
+    // The widths and the tables are no finding to force.
+    MemoryFiles files;
+    files.files["SAVEGAME.WLD"] = fixture::bytesOf(patchBase());
+    files.files["patch.json"] = bytesOfText(R"({"games": [{"slot": 0, "campaign": 9}]})");
+    ModeRun table = runMode(importMode, files, {"--force", "patch.json"});
+    EXPECT_EQ(table.status, 2);
+    EXPECT_EQ(table.err,
+              "quelm: patch.json: /games/0/campaign, game 0 campaign: 9 is outside its table (0 "
+              "to 3)\nquelm: nothing written\n");
+}
+
 TEST(TextModes, AGreatManyErrorsAreListedAsTheFirstHundredAndACount) {
     std::string document = R"({"games": [{"slot": 0)";
     for (int i = 0; i < 150; ++i) document += ", \"k" + std::to_string(i) + "\": 1";
     document += "}]}";
     PatchResult patch = applyPatch(patchBase(), document);
-    ASSERT_EQ(patch.errors.size(), 101u);
-    EXPECT_EQ(patch.errors[0], "/games/0/k0, game 0 k0: is no field of a game");
-    EXPECT_EQ(patch.errors[99], "/games/0/k99, game 0 k99: is no field of a game");
-    EXPECT_EQ(patch.errors[100], "50 more errors, not listed");
+    ASSERT_EQ(patch.errors.size(), 100u);
+    EXPECT_EQ(errorText(patch.errors[0]), "/games/0/k0, game 0 k0: is no field of a game");
+    EXPECT_EQ(errorText(patch.errors[99]), "/games/0/k99, game 0 k99: is no field of a game");
+    EXPECT_EQ(patch.unlisted, 50u);
+    MemoryFiles files;
+    files.files["SAVEGAME.WLD"] = fixture::bytesOf(patchBase());
+    files.files["patch.json"] = bytesOfText(document);
+    EXPECT_NE(runMode(importMode, files, {"patch.json"})
+                  .err.find("quelm: patch.json: 50 more errors, not listed\n"),
+              std::string::npos);
     // A hundred exactly are all listed.
     document = R"({"games": [{"slot": 0)";
     for (int i = 0; i < 100; ++i) document += ", \"k" + std::to_string(i) + "\": 1";
@@ -477,14 +547,26 @@ TEST(TextModes, ImportTroubleWithItsFiles) {
     EXPECT_EQ(noPatch.err,
               "quelm: Unable to open nothere.json\n"
               "quelm: --import took nothere.json as the JSON document and SAVEGAME.WLD as the "
-              "save file (usage: quelm --import [--dry-run] JSON [SAVE])\n");
+              "save file (usage: quelm --import [--dry-run | --output OUT] [--force] [--json] "
+              "JSON [SAVE])\n");
     ModeRun noSave = runMode(importMode, files, {"patch.json", "other"});
     EXPECT_EQ(noSave.status, 2);
     EXPECT_EQ(noSave.err, "quelm: Unable to open other.WLD\n");
     ModeRun noArgument = runMode(importMode, files, {});
     EXPECT_EQ(noArgument.status, 2);
-    EXPECT_EQ(noArgument.err, "quelm: usage: quelm --import [--dry-run] JSON [SAVE]\n");
+    EXPECT_EQ(noArgument.err,
+              "quelm: usage: quelm --import [--dry-run | --output OUT] [--force] [--json] JSON "
+              "[SAVE]\n");
     EXPECT_TRUE(files.writes.empty());
+
+    // A save file's bytes are no text for a terminal.
+    std::ostringstream out, err;
+    const std::vector<std::string> toTerminal{"--output", "-", "patch.json"};
+    EXPECT_EQ(importMode(files, toTerminal, {out, err, Charset::Utf8, true}), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "quelm: usage: quelm --import [--dry-run | --output OUT] [--force] [--json] JSON "
+              "[SAVE]: --output - writes a save file, no text for a terminal: redirect it\n");
 
     // A save that is refused: status 2, and what each file holds.
     files.refuse = "SAVEGAME.WLD";

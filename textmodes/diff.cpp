@@ -40,14 +40,17 @@ std::string differenceText(const SaveImage& before, const SaveImage& after, cons
     return describeValue(a, *d.field) + " -> " + describeValue(b, *d.field);
 }
 
+std::string differenceLine(const SaveImage& before, const SaveImage& after, const Difference& d) {
+    const std::string name = d.field == nullptr ? "byte " + std::to_string(d.offset)
+                             : d.textBytes      ? d.field->name() + " bytes"
+                                                : d.field->name();
+    return fieldTitle(d.game, name) + ": " + differenceText(before, after, d);
+}
+
 std::vector<std::string> differences(const SaveImage& before, const SaveImage& after) {
     std::vector<std::string> out;
-    for (const Difference& d : differencesOf(before, after)) {
-        const std::string name = d.field == nullptr ? "byte " + std::to_string(d.offset)
-                                 : d.textBytes      ? d.field->name() + " bytes"
-                                                    : d.field->name();
-        out.push_back(fieldTitle(d.game, name) + ": " + differenceText(before, after, d));
-    }
+    for (const Difference& d : differencesOf(before, after))
+        out.push_back(differenceLine(before, after, d));
     return out;
 }
 

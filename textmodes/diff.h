@@ -25,6 +25,9 @@ std::vector<Difference> differencesOf(const SaveImage& before, const SaveImage& 
 // What changed: "23 -> 24", "\"Ace\" -> \"Aces\"", or bytes in hex.
 std::string differenceText(const SaveImage& before, const SaveImage& after, const Difference& d);
 
+// The line of one difference, as `differences` gives it.
+std::string differenceLine(const SaveImage& before, const SaveImage& after, const Difference& d);
+
 // One line per difference ("game 0 pilots[6].kills: 23 -> 24"); reserved
 // bytes by their offset ("game 0 byte 812: 00 -> 01"), a text's bytes as
 // "game 0 gameName bytes: HEX -> HEX".

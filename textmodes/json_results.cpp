@@ -73,6 +73,40 @@ Json valueOf(SlotView slot, const SlotField& f) {
 
 }  // namespace
 
+Json differenceJson(const SaveImage& before, const SaveImage& after, const Difference& d) {
+    SlotView a = before.slot(d.game), b = after.slot(d.game);
+    Json entry;
+    const SlotField* f = d.field;
+    const bool inExport =
+        f != nullptr && (f->field->record != Record::Nav ||
+                         f->record <= std::max(lastExportedEntry(a), lastExportedEntry(b)));
+    const std::size_t size = f != nullptr ? f->field->size : 1;
+    auto bytesOf = [&](SlotView slot) { return hex(slot.bytes() + d.offset, size); };
+    if (!inExport) {
+        entry["pointer"] = gamePointer(d.game) + "/bytes";
+        entry["offset"] = d.offset;
+    } else if (d.textBytes) {
+        entry["pointer"] = pointerOf(d.game, *f, bytesKey(*f->field));
+    } else {
+        entry["pointer"] = pointerOf(d.game, *f, f->field->name);
+    }
+    entry["game"] = d.game;
+    entry["field"] = f != nullptr ? f->name() : "byte " + std::to_string(d.offset);
+    if (f == nullptr || d.textBytes || !inExport) {
+        entry["old"] = bytesOf(a);
+        entry["new"] = bytesOf(b);
+    } else {
+        entry["old"] = valueOf(a, *f);
+        entry["new"] = valueOf(b, *f);
+        if (f->field->table != FieldTable::None) {
+            entry["oldLabel"] = labelOf(a, *f);
+            entry["newLabel"] = labelOf(b, *f);
+        }
+    }
+    entry["message"] = differenceText(before, after, d);
+    return entry;
+}
+
 std::string checkJsonLine(const std::string& file, std::size_t length, const SaveImage& image,
                           const std::vector<Finding>& findings) {
     Json line = Json::object();
@@ -125,39 +159,7 @@ std::string diffJsonLine(const std::string& oldFile, const std::string& newFile,
         entry["message"] = fileDifferenceText(*file, kLongestSaveFile);
         list.push_back(entry);
     }
-    for (const Difference& d : differences) {
-        SlotView a = before.slot(d.game), b = after.slot(d.game);
-        Json entry;
-        const SlotField* f = d.field;
-        const bool inExport =
-            f != nullptr && (f->field->record != Record::Nav ||
-                             f->record <= std::max(lastExportedEntry(a), lastExportedEntry(b)));
-        const std::size_t size = f != nullptr ? f->field->size : 1;
-        auto bytesOf = [&](SlotView slot) { return hex(slot.bytes() + d.offset, size); };
-        if (!inExport) {
-            entry["pointer"] = gamePointer(d.game) + "/bytes";
-            entry["offset"] = d.offset;
-        } else if (d.textBytes) {
-            entry["pointer"] = pointerOf(d.game, *f, bytesKey(*f->field));
-        } else {
-            entry["pointer"] = pointerOf(d.game, *f, f->field->name);
-        }
-        entry["game"] = d.game;
-        entry["field"] = f != nullptr ? f->name() : "byte " + std::to_string(d.offset);
-        if (f == nullptr || d.textBytes || !inExport) {
-            entry["old"] = bytesOf(a);
-            entry["new"] = bytesOf(b);
-        } else {
-            entry["old"] = valueOf(a, *f);
-            entry["new"] = valueOf(b, *f);
-            if (f->field->table != FieldTable::None) {
-                entry["oldLabel"] = labelOf(a, *f);
-                entry["newLabel"] = labelOf(b, *f);
-            }
-        }
-        entry["message"] = differenceText(before, after, d);
-        list.push_back(entry);
-    }
+    for (const Difference& d : differences) list.push_back(differenceJson(before, after, d));
     line["differences"] = list;
     return jsonText(line);
 }

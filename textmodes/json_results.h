@@ -13,6 +13,7 @@
 #include "savedata/save_image.h"
 #include "textmodes/check.h"
 #include "textmodes/diff.h"
+#include "textmodes/field_values.h"
 
 // {"file": NAME, "findings": [{"code", "pointer", "game", "field", "value",
 // "label" (where the field has one), "message"}, ...]}. A file of another
@@ -21,6 +22,10 @@
 // "message"}, the place of the length in the export's source record.
 std::string checkJsonLine(const std::string& file, std::size_t length, const SaveImage& image,
                           const std::vector<Finding>& findings);
+
+// One difference as --diff --json and --import --json give it: {"pointer",
+// "game", "field", "old", "new", labels, "message"}, as described below.
+Json differenceJson(const SaveImage& before, const SaveImage& after, const Difference& d);
 
 // {"oldFile": A, "newFile": B, "differences": [{"pointer", "game",
 // "field", "old", "new", "oldLabel" and "newLabel" (where the field has

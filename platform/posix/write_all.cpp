@@ -20,3 +20,7 @@ bool writeAll(int fd, const void* data, std::size_t size) {
 void ignoreBrokenPipe() {
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+bool standardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) != 0;
+}

@@ -16,3 +16,6 @@ inline bool writeAll(int fd, std::string_view text) {
 // From here on a write to a pipe nobody reads fails (EPIPE) instead of
 // ending the process with SIGPIPE, so the caller can say what it had done.
 void ignoreBrokenPipe();
+
+// Whether standard output is a terminal, which no save file's bytes are for.
+bool standardOutputIsTerminal();
