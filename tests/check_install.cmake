@@ -8,6 +8,7 @@ if(NOT installed EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${installed}")
 endif()
 foreach(wanted bin/quelm share/man/man1/quelm.1 share/quelm/quelm-save.schema.json
+        share/quelm/quelm-import.schema.json
         share/bash-completion/completions/quelm)
   if(NOT EXISTS "${PREFIX}/${wanted}")
     message(FATAL_ERROR "not installed: ${wanted}")

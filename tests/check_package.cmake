@@ -23,7 +23,8 @@ set(wanted
   "-rw-r--r--=./usr/share/doc/quelm/copyright"
   "-rw-r--r--=./usr/share/doc/quelm/changelog.gz"
   "-rw-r--r--=./usr/share/bash-completion/completions/quelm"
-  "-rw-r--r--=./usr/share/quelm/quelm-save.schema.json")
+  "-rw-r--r--=./usr/share/quelm/quelm-save.schema.json"
+  "-rw-r--r--=./usr/share/quelm/quelm-import.schema.json")
 foreach(entry IN LISTS wanted)
   string(REPLACE "=" ";" entry "${entry}")
   list(GET entry 0 mode)

@@ -468,11 +468,10 @@ TEST(TextModes, ImportRefusesAFindingTheFileDidNotHaveUnlessForced) {
         std::string refusal;  // empty: written without --force
     };
     const Case cases[] = {
-        {"a campaign changed alone",
-         patchBase(),
-         R"({"games": [{"slot": 6, "campaign": 2}]})",
+        {"a campaign changed alone", patchBase(), R"({"games": [{"slot": 6, "campaign": 2}]})",
          "quelm: patch.json: /games/6/series, game 6 series: 17: not a series of campaign 2 (1 "
-         "to 9)" + forced},
+         "to 9)" +
+             forced},
         {"kills beyond the edits' bounds", patchBase(),
          R"({"games": [{"slot": 0, "pilots": [{"row": 6, "kills": 1000}]}]})",
          "quelm: patch.json: /games/0/pilots/6/kills, game 0 pilots[6].kills: 1000: outside the "
@@ -1037,9 +1036,15 @@ TEST(ExportSchema, EveryExportPassesAndOtherDocumentsFail) {
     }
     EXPECT_TRUE(nullLabel) << "no export here has a null label";
     const nlohmann::json demo = nlohmann::json::parse(exportDocument(demo::demoImage()));
-    // As --export writes it, with the record of the file it read.
+    // As --export writes it, with the record of the file it read, and with
+    // keys a later program may add within the version: a reader passes over
+    // them, and so does the schema.
     const std::vector<std::uint8_t> demoBytes = fixture::bytesOf(demo::demoImage());
-    write(valid, exportDocument(demo::demoImage(), sourceOf(demoBytes)));
+    write(valid, exportDocument(demo::demoImage(), sourceOf(demoBytes, "SAVEGAME.WLD")));
+    nlohmann::json later = demo;
+    later["games"][1]["medals"] = 3;
+    later["generator"] = "a later quelm";
+    write(valid, later.dump());
 
     const std::function<void(nlohmann::json&)> broken[] = {
         [](nlohmann::json& d) { d["format"] = "other-save"; },
@@ -1047,7 +1052,11 @@ TEST(ExportSchema, EveryExportPassesAndOtherDocumentsFail) {
         [](nlohmann::json& d) { d["games"].erase(7); },
         [](nlohmann::json& d) { d["games"][0]["pilots"][6]["kills"] = 40000; },
         [](nlohmann::json& d) { d["games"][0]["ribbons"].erase(0); },
-        [](nlohmann::json& d) { d["games"][1]["medals"] = 3; },
+        [](nlohmann::json& d) { d["games"][1]["gameName"] = std::string(19, 'x'); },
+        [](nlohmann::json& d) { d["games"][1]["gameName"] = "\u20ac, not in code page 437"; },
+        [](nlohmann::json& d) {
+            d["source"] = {{"length", 6624}, {"sha256", std::string(64, '0')}, {"name", 5}};
+        },
         [](nlohmann::json& d) { d["games"][2]["bytes"] = "00"; },
         [](nlohmann::json& d) { d["games"][3].erase("campaign"); },
         [](nlohmann::json& d) { d["games"][3]["campaignLabel"] = 7; },

@@ -1,5 +1,6 @@
 #include "textmodes/check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -139,6 +140,32 @@ std::vector<Finding> checkFindings(const SaveImage& image,
     for (int game = 0; game < kSlotCount; ++game)
         if (!image.slot(game).isEmpty()) checkSlot(image.slot(game), game, shown, out);
     return out;
+}
+
+std::pair<int, int> acceptedRange(const CatalogueField& field) {
+    const SlotField& f = slotField(field, 0, 0);
+    std::pair<int, int> range{f.min(), f.max()};
+    auto within = [&](int low, int high) {
+        range = {std::max(range.first, low), std::min(range.second, high)};
+    };
+    if (auto table = tableRange(field.table)) within(table->first, table->second);
+    if (field.edit == EditRule::Step && field.table == FieldTable::None)
+        within(field.lower, field.upper);
+    if (field.edit == EditRule::Series || field.edit == EditRule::Mission) {
+        int series = 0, missions = 0;
+        for (int campaign = 0; campaign < kCampaigns; ++campaign) {
+            series = std::max(series, seriesInCampaign(campaign));
+            for (int s = 1; s <= seriesInCampaign(campaign); ++s)
+                missions = std::max(missions, missionsInSeries(campaign, s));
+        }
+        if (field.edit == EditRule::Series) within(1, series);
+        if (field.edit == EditRule::Mission) within(0, missions - 1);
+    }
+    if (field.offset == Slot::seriesCount.offset && field.record == Record::Slot)
+        within(0, kSeriesListSize);
+    if (field.table == FieldTable::NavType) within(Nav::kEndMark, kLastLabelledNavType);
+    if (field.table == FieldTable::NavStatus) within(0, kLastLabelledNavStatus);
+    return range;
 }
 
 const char* findingCode(FindingKind kind) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "savedata/field_catalogue.h"
@@ -42,6 +43,13 @@ struct Finding {
 // its edits is reported in that order, after the others.
 std::vector<Finding> checkFindings(const SaveImage& image,
                                    std::span<const CatalogueField* const> shown);
+
+// The values --check accepts in a number field judged alone, whatever the
+// rest of the game holds: its width, within its table, the bounds of its
+// edits, the series list's size, the labelled navigation types (or the end
+// marker) and statuses; for a series or a mission, the widest any campaign's
+// plan allows. The import document's schema states them.
+std::pair<int, int> acceptedRange(const CatalogueField& field);
 
 // One line per finding: "game G FIELD: VALUE: what it means".
 std::vector<std::string> findingLines(const SaveImage& image, const std::vector<Finding>& found);

@@ -1,26 +1,32 @@
-// Writes the JSON Schema of the export document to standard output, or to
-// the file its one argument names. The committed doc/quelm-save.schema.json
-// is its output; a test makes it again and compares.
+// Writes the JSON Schema of the export document, or with --import that of
+// the import document, to standard output or to the file its last argument
+// names. The committed doc/quelm-save.schema.json and
+// doc/quelm-import.schema.json are its output; a test makes them again and
+// compares.
 #include <fstream>
 #include <iostream>
+#include <string>
 
-#include "textmodes/export_schema.h"
+#include "textmodes/schemas.h"
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::cerr << "usage: make_export_schema [FILE]\n";
+    int at = 1;
+    const bool import = argc > at && std::string(argv[at]) == "--import";
+    if (import) ++at;
+    if (argc > at + 1 || (argc == at + 1 && argv[at][0] == '-')) {
+        std::cerr << "usage: make_export_schema [--import] [FILE]\n";
         return 2;
     }
-    const std::string schema = exportSchema();
-    if (argc == 1) {
+    const std::string schema = import ? importSchema() : exportSchema();
+    if (argc == at) {
         std::cout << schema;
         return std::cout.flush() ? 0 : 1;
     }
-    std::ofstream out(argv[1], std::ios::binary);
+    std::ofstream out(argv[at], std::ios::binary);
     out << schema;
     out.close();
     if (!out) {
-        std::cerr << "make_export_schema: " << argv[1] << " could not be written\n";
+        std::cerr << "make_export_schema: " << argv[at] << " could not be written\n";
         return 1;
     }
     return 0;
