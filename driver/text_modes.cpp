@@ -96,6 +96,14 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The base name of the file a save file word names, as an export's record
+// gives it: a generation's is its save file's, so that an import of its
+// export into that file is no other file's; standard input has none.
+std::string fileName(const SaveName& save) {
+    if (save.standardInput) return {};
+    return baseName(save.generation != 0 ? save.base : save.file);
+}
+
 // The backup beside a save file found on the disk.
 std::string backupOf(FileAccess& files, const std::string& saveFile) {
     return files.locate(posixBackupName(saveFile), NameRule::Posix);
@@ -334,8 +342,7 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
         }
         // A file longer than a save keeps gets no record: it cannot be saved.
         std::optional<SourceRecord> source;
-        if (bytes.size() <= kLongestSaveFile)
-            source = sourceOf(bytes, save.standardInput ? std::string() : baseName(save.file));
+        if (bytes.size() <= kLongestSaveFile) source = sourceOf(bytes, fileName(save));
         out << exportDocument(*image, source, lines || words->compact);
         if (lines || words->compact) out << "\n";
     }
@@ -405,8 +412,9 @@ int importMode(FileAccess& files, std::span<const std::string> args, const ModeS
                         " as the save file (usage: " + kUsage + ")");
     };
     std::vector<std::uint8_t> text(kMaxDocument + 1);
-    const SaveName doc = docWord == "-" ? SaveName{"-", true}
-                                        : SaveName{files.locate(docWord, NameRule::Posix), false};
+    SaveName doc =
+        SaveName::ofFile(docWord == "-" ? docWord : files.locate(docWord, NameRule::Posix));
+    doc.standardInput = docWord == "-";
     report.setDocument(doc.file);
     std::optional<std::size_t> length =
         doc.standardInput ? files.readStandardInput(text.data(), text.size())
@@ -432,8 +440,8 @@ int importMode(FileAccess& files, std::span<const std::string> args, const ModeS
         return report.finish(kFailed, "", false, kTextModeTrouble);
     }
     const ImportFiles names{doc.file, save.file,
-                            onlyRead ? std::string() : backupOf(files, save.file),
-                            save.standardInput ? std::string() : baseName(save.file), output};
+                            onlyRead ? std::string() : backupOf(files, save.file), fileName(save),
+                            output};
     ImportOptions options;
     options.write = words->dryRun   ? ImportWrite::DryRun
                     : words->output ? ImportWrite::Output

@@ -215,7 +215,8 @@ TEST(History, WordsNumbersAndFilesWithoutAHistory) {
         {{"--restore", "101"}, 2, ""},
         {{"--import", "p.json", "SAVEGAME@{1}"},
          2,
-         "quelm: usage: quelm --import [--dry-run] JSON [SAVE]: a generation of the history is "
+         "quelm: usage: quelm --import [--dry-run | --output OUT] [--force] [--json] JSON [SAVE]: "
+         "a generation of the history is "
          "read-only; quelm --restore N SAVE puts one back\n"},
         // Not a generation's number: a file's name, which is not there.
         {{"--check", "SAVEGAME@{0}"}, 2, ""},
