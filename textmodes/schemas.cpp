@@ -44,18 +44,20 @@ std::string characterClass(int first, std::initializer_list<int> leftOut = {}) {
     for (auto at = shown.begin(); at != shown.end();) {
         auto last = at;
         while (std::next(last) != shown.end() && *std::next(last) == *last + 1) ++last;
-        text += escaped(*at);
-        if (last != at) text += (*last == *at + 1 ? "" : "-") + escaped(*last);
+        // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict)
+        // about a literal joined before a temporary string.
+        text.append(escaped(*at));
+        if (last != at) text.append(*last == *at + 1 ? "" : "-").append(escaped(*last));
         at = std::next(last);
     }
-    return text + "]";
+    return text.append("]");
 }
 
 // A name as the export gives it: the characters of its bytes up to the NUL.
 Json exportTextSchema(std::size_t bytes) {
-    return {{"type", "string"},
-            {"maxLength", bytes},
-            {"pattern", "^" + characterClass(1) + "*$"}};
+    std::string pattern = "^";
+    pattern.append(characterClass(1)).append("*$");
+    return {{"type", "string"}, {"maxLength", bytes}, {"pattern", pattern}};
 }
 
 // A label: the text the screens show, or null where they show none.
@@ -191,9 +193,9 @@ Json importNumber(std::pair<int, int> range, bool nullable) {
 Json importTextSchema(const CatalogueField& field) {
     const std::string shown = characterClass(0x20, {0x7F});
     const bool gameName = field.record == Record::Slot && field.offset == Slot::gameName.offset;
-    const std::string pattern =
-        gameName ? "^(" + characterClass(0x20, {0x7F, kEmptyMark}) + shown + "*)?$"
-                 : "^" + shown + "*$";
+    std::string pattern = gameName ? "^(" : "^";
+    if (gameName) pattern.append(characterClass(0x20, {0x7F, kEmptyMark}));
+    pattern.append(shown).append(gameName ? "*)?$" : "*$");
     return {{"type", "string"}, {"maxLength", field.size - 1}, {"pattern", pattern}};
 }
 
