@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -139,13 +140,17 @@ std::optional<SaveImage> load(FileAccess& files, const SaveName& name, SaveUse u
         got = std::move(read.bytes);
     } else if (name.standardInput || use == SaveUse::Read) {
         // As long as a save file is read, so that its length and its
-        // record are the same as of the file.
-        std::vector<std::uint8_t> read(kLongestSaveFile + 1);
+        // record are the same as of the file; the room is left as the
+        // system gives it (no page of it touched but those read into), so
+        // that a file of 6624 bytes costs no more than its own pages.
+        constexpr std::size_t kRoom = kLongestSaveFile + 1;
+        const std::unique_ptr<std::uint8_t[]> room =
+            std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
         std::optional<std::size_t> length =
-            name.standardInput ? files.readStandardInput(read.data(), read.size())
-                               : files.readFileOrStream(name.file, read.data(), read.size());
+            name.standardInput ? files.readStandardInput(room.get(), kRoom)
+                               : files.readFileOrStream(name.file, room.get(), kRoom);
         if (length) {
-            read.resize(*length);
+            std::vector<std::uint8_t> read(room.get(), room.get() + *length);
             image = imageOfBytes(read);
             got = std::move(read);
         }
