@@ -59,6 +59,33 @@ def peak_kib(argv, cwd):
     return int(done.stderr.decode().strip().splitlines()[-1])
 
 
+def merge_times(folder, demo, quelm, runs):
+    """One --merge of two files that changed different games from a base,
+    as git's merge driver runs it once per file, beside cp of the same
+    file: the program's start and the file's replacement are most of it."""
+    with open(demo, "rb") as source:
+        base = bytearray(source.read())
+    ours, theirs = bytearray(base), bytearray(base)
+    ours[828 * 0 + 100] ^= 1  # a byte of game 0
+    theirs[828 * 3 + 100] ^= 1  # one of game 3
+    names = {}
+    for name, data in (("base.wld", base), ("theirs.wld", theirs)):
+        names[name] = os.path.join(folder, name)
+        with open(names[name], "wb") as out:
+            out.write(data)
+    ours_path = os.path.join(folder, "ours.wld")
+    merge, copy = [], []
+    for _ in range(runs):
+        with open(ours_path, "wb") as out:
+            out.write(ours)
+        merge.append(timed([os.path.abspath(quelm), "--merge", "base.wld", "ours.wld",
+                            "theirs.wld"], folder))
+        copy.append(timed(["cp", "theirs.wld", "copy.wld"], folder))
+    print("one --merge of two files, %d runs each, medians" % runs)
+    print("  cp FILE COPY                      %8.2f ms" % (statistics.median(copy) * 1000))
+    print("  quelm --merge BASE OURS THEIRS    %8.2f ms" % (statistics.median(merge) * 1000))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quelm", required=True)
@@ -89,6 +116,7 @@ def main():
         print("  quelm --export FILES > /dev/null  %8.1f ms" % (export_s * 1000))
         print("  ratio --check / cat               %8.2f   (target: at most 3)" % (check_s / cat_s))
         print("  ratio --export / cat              %8.2f   (target: at most 3)" % (export_s / cat_s))
+        merge_times(folder, paths[0], args.quelm, args.runs * 3)
         # --version takes the same words and reads none of them: what the
         # command line alone costs. --check's own memory is the difference.
         print("peak memory (GNU time, maximum resident set), KiB:")
