@@ -136,6 +136,12 @@ int main(int argc, char** argv) {
         // before main in each run, the editor's too, and brings some
         // 250 KB of the C++ library's code into memory that the editor
         // never uses.
+        // Into a file or a pipe, standard output goes in large writes: an
+        // export of many files is hundreds of megabytes, which stdio's
+        // default buffer would hand the system a few KiB at a time.
+        const bool outIsTerminal = standardOutputIsTerminal();
+        static char outputRoom[1 << 16];
+        if (!outIsTerminal) std::setvbuf(stdout, outputRoom, _IOFBF, sizeof outputRoom);
         StdioOutBuffer outBuffer(stdout);
         StdioOutBuffer errBuffer(stderr);
         // Every line on standard error is text: it goes out in the user's
@@ -147,7 +153,7 @@ int main(int argc, char** argv) {
         err.setf(std::ios_base::unitbuf);
         err.tie(&out);
         return runLongOption(*mode,
-                             {words, at, out, err, files, charset, standardOutputIsTerminal()});
+                             {words, at, out, err, files, charset, outIsTerminal});
     }
     if (keysFromTerminal()) {
         TerminalConsole con;
