@@ -205,6 +205,8 @@ TEST(CommandLineRun, PrefixesHintsAndRefusedWords) {
         {{"--check", "--qu"}, 0, "", ""},
         {{"--check", "--j", "--qui", "SAVEGAME.WLD"}, 0, "", ""},
         {{"--ch", "--j"}, 0, "{\"file\":\"SAVEGAME.WLD\",\"findings\":[]}\n", ""},
+        // A prefix of several: refused, naming them.
+        {{"--h"}, 1, invalid + "--H\n", "quelm: --h could be '--help' or '--history'\n" + help},
         {{"--chek"}, 1, invalid + "--CHEK\n", "quelm: did you mean '--check'?\n" + help},
         {{"--exprot", "x"}, 1, invalid + "--EXPROT\n", "quelm: did you mean '--export'?\n" + help},
         {{"--Help"}, 1, invalid + "--HELP\n", "quelm: did you mean '--help'?\n" + help},
