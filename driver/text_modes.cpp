@@ -144,8 +144,7 @@ std::optional<SaveImage> load(FileAccess& files, const SaveName& name, SaveUse u
         // system gives it (no page of it touched but those read into), so
         // that a file of 6624 bytes costs no more than its own pages.
         constexpr std::size_t kRoom = kLongestSaveFile + 1;
-        const std::unique_ptr<std::uint8_t[]> room =
-            std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
+        const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kRoom]);
         std::optional<std::size_t> length =
             name.standardInput ? files.readStandardInput(room.get(), kRoom)
                                : files.readFileOrStream(name.file, room.get(), kRoom);
