@@ -322,7 +322,7 @@ ReplaceReport PosixFileAccess::replaceFile(const ReplaceRequest& request) {
     // under another editor's save of it, nor anywhere a save would refuse.
     Target file(request.path);
     SaveLock lock;
-    report.reason = lock.take(file, hold, fails(FileStep::Lock, request.path));
+    report.reason = lock.take(file, hold, [&] { return fails(FileStep::Lock, request.path); });
     if (report.reason.empty()) report.reason = file.check();
     if (!report.reason.empty()) return finish();
     Replacement replacement(file);
