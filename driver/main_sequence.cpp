@@ -39,11 +39,15 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     // A refused save keeps the edits: the reason on the question row, then
     // the summary again, from which ESC tries again and F10 leaves. Only a
     // save file that holds the edits already (its folder could not be
-    // synced) ends the run, as a failed save did.
+    // synced) ends the run, as a failed save did; and a signal that came
+    // during the save, held until the files were in a known state, ends it
+    // as it would have at any key, with the edits kept as any signal's end
+    // keeps them.
     auto refuse = [&](const NotSaved& failed) {
         noteFileStates(failed);
         if (failed.save != FileState::AsBefore) fatalError(con, "Unable to save changes");
         state.refused = failed;
+        if (failed.heldSignal != 0) throw FatalExit::bySignal(failed.heldSignal);
         showSaveRefused(state, con, failed.reason);
         return false;
     };

@@ -56,7 +56,8 @@ SaveResult resultOf(SaveReport report, std::size_t backupLength, std::size_t sav
                             .backup = report.backup,
                             .save = report.save,
                             .backupMissing = report.backupMissing,
-                            .historyTrouble = std::move(report.historyTrouble)};
+                            .historyTrouble = std::move(report.historyTrouble),
+                            .heldSignal = report.heldSignal};
     }
     return NotSaved{.reason = "the file layer gave no outcome"};
 }

@@ -61,6 +61,10 @@ struct NotSaved {
     // The save file replaced all the same (`save` not AsBefore): why the file
     // it replaced was not kept in the history.
     std::string historyTrouble = {};
+    // A signal that ends a run (endingSignals()), when one came during the
+    // save: held until the files were in a known state, it still has to end
+    // the run, which the refusal would otherwise let go on. 0 when none came.
+    int heldSignal = 0;
 };
 
 // A signal that ends a run came before either file was touched (while the

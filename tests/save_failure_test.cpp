@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "console/console_io.h"
+#include "driver/after_run.h"
 #include "driver/main_sequence.h"
 #include "files/posix_files.h"
 #include "key_input.h"
@@ -135,6 +138,65 @@ TEST(SaveFailure, WithNoBackupBeforeTheNotesSayNoneWasWritten) {
         EXPECT_EQ(state.afterRunNotes[2],
                   "quelm: SAVEGAME.WLD is as it was: the edits are not in it")
             << label;
+    }
+}
+
+// A signal that comes during a save that then fails is held until the files
+// are in a known state, and then ends the run, as it would have at any key:
+// the refusal does not let the editor go on as if no signal had come. What
+// each file holds is said, and the closing line tells what the failed save
+// wrote.
+TEST(SaveFailure, ASignalDuringASaveThatFailsEndsTheRunOnceTheFilesAreKnown) {
+    struct Case {
+        const char* label;
+        FileStep step;  // fails on SAVEGAME.WLD, the signal raised just before
+        bool backupWritten;
+        const char* closing;
+    } const cases[] = {
+        {"nothing written yet", FileStep::CreateTemp, false,
+         "quelm: ended by SIGTERM; changes discarded, no file written"},
+        {"the backup in place", FileStep::Place, true,
+         "quelm: ended by SIGTERM; changes discarded, only SAVEGAME.WBK was written, by the "
+         "save that failed: it holds SAVEGAME.WLD as it was"},
+    };
+    const SaveImage asRead = trimmedOnLoad();
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", asRead);
+        InFolder inside(dir.path());
+        PosixFileAccess files;
+        files.failStep = [&](FileStep at, const std::string& target) {
+            if (at != c.step || !target.ends_with("SAVEGAME.WLD")) return false;
+            // Held for the save, so it stays pending until the save ends.
+            ::raise(SIGTERM);
+            return true;
+        };
+        // Were the run to go on, the keys would answer the refusal and leave.
+        MemoryConsole con(kEsc + "x" + kF10 + "y");
+        RunState state;
+        const fixture::RunEnd end = fixture::runToEnd(state, con, files, {"quelm"});
+        EXPECT_TRUE(end.fatal) << c.label;
+        EXPECT_EQ(end.status, 128 + SIGTERM) << c.label;
+        EXPECT_TRUE(editsUnsaved(state)) << c.label << ": kept as any signal's end keeps them";
+        EXPECT_EQ(fixture::windowText(con.screen()).find("Unable to save changes"),
+                  std::string::npos)
+            << c.label << ": ended, not shown the refusal";
+        EXPECT_EQ(closingLine(state, SIGTERM), c.closing) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(asRead)) << c.label;
+        EXPECT_EQ(std::filesystem::exists(dir / "SAVEGAME.WBK"), c.backupWritten) << c.label;
+        if (c.backupWritten) {
+            EXPECT_EQ(state.afterRunNotes,
+                      (std::vector<std::string>{
+                          "quelm: the save failed: SAVEGAME.WLD: cannot be replaced",
+                          "quelm: SAVEGAME.WBK holds SAVEGAME.WLD as it was before this save",
+                          "quelm: SAVEGAME.WLD is as it was: the edits are not in it"}))
+                << c.label;
+        } else {
+            EXPECT_TRUE(state.afterRunNotes.empty()) << c.label;
+        }
+        sigset_t pending;
+        sigpending(&pending);
+        EXPECT_FALSE(sigismember(&pending, SIGTERM)) << c.label << ": taken by the save";
     }
 }
 

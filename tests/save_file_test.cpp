@@ -187,9 +187,10 @@ TEST(WriteSaveFiles, EachReportOfTheFileLayerIsOneResult) {
          2, 0},
         {"a signal before either file", report(SaveOutcome::NotSaved, AsBefore, AsBefore, SIGHUP),
          3, SIGHUP},
-        // The failure is what the user must hear of: which file holds what.
+        // The failure is what the user must hear of: which file holds what;
+        // the signal still ends the run.
         {"a signal and a failure after the backup",
-         report(SaveOutcome::NotSaved, Replaced, AsBefore, SIGHUP), 2, 0},
+         report(SaveOutcome::NotSaved, Replaced, AsBefore, SIGHUP), 2, SIGHUP},
     };
     const SaveImage work = fixture::patternImage(2);
     const std::vector<std::uint8_t> asRead = fixture::bytesOf(fixture::patternImage(1));
@@ -210,6 +211,7 @@ TEST(WriteSaveFiles, EachReportOfTheFileLayerIsOneResult) {
             EXPECT_EQ(failed->backup, c.report.backup) << c.label;
             EXPECT_EQ(failed->save, c.report.save) << c.label;
             EXPECT_TRUE(failed->backupMissing) << c.label;
+            EXPECT_EQ(failed->heldSignal, c.signal) << c.label;
         }
         if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result)) {
             EXPECT_EQ(ended->signal, c.signal) << c.label;

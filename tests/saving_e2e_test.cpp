@@ -281,18 +281,22 @@ TEST(Saving, LinksAndFilesAnotherUserPlantedInAStickyFolderAreNotWritten) {
 }
 
 // One signal in one front end; the cases run as tests of their own, so that
-// ctest runs their slowed saves side by side.
+// ctest runs their slowed saves side by side. With `saveFails`, the save
+// file's exchange fails once the backup is in place: the signal still ends
+// the run, as the save left the files, and the refusal does not let the
+// editor go on as if no signal had come.
 struct SignalCase {
     const char* name;
     int number;
     bool terminal;
+    bool saveFails = false;
 };
 
 class SignalDuringTheSave : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalDuringTheSave, EndsTheRunOnlyOnceBothFilesAreInPlace) {
     const SignalCase& c = GetParam();
-    const auto strace = slowedSave();
+    const auto strace = slowedSave(c.saveFails);
     if (strace.empty()) GTEST_SKIP() << "strace is needed to slow the save down";
     noLeakCheckUnderStrace();
     TempDir dir;
@@ -309,9 +313,18 @@ TEST_P(SignalDuringTheSave, EndsTheRunOnlyOnceBothFilesAreInPlace) {
         editor.keys("\x1b");
         halfWay();
         ::kill(pid, c.number);
+        // A run that went on would end here, as the keys run out.
+        editor.endKeys();
         EXPECT_EQ(editor.wait(), 128 + c.number) << editor.errors() << editor.screen();
         EXPECT_NE(editor.screen().find("Saved Game Summary"), std::string::npos)
             << "the final screen is shown";
+        if (c.saveFails) {
+            for (const char* line :
+                 {"quelm: the save failed: SAVEGAME.WLD: changed while it was checked\n",
+                  "quelm: SAVEGAME.WBK holds SAVEGAME.WLD as it was before this save\n",
+                  "quelm: SAVEGAME.WLD is as it was: the edits are not in it\n"})
+                EXPECT_NE(editor.errors().find(line), std::string::npos) << editor.errors();
+        }
     } else {
         std::vector<std::string> args(strace.begin() + 1, strace.end());
         args.push_back(QUELM_BINARY);
@@ -325,23 +338,29 @@ TEST_P(SignalDuringTheSave, EndsTheRunOnlyOnceBothFilesAreInPlace) {
         halfWay();
         ::kill(pid, c.number);
         EXPECT_EQ(term.exitStatus(), 128 + c.number) << term.text();
+        if (c.saveFails) {
+            EXPECT_NE(term.joinedHistory().find(
+                          "quelm: ended by SIGTERM; changes discarded, only SAVEGAME.WBK was "
+                          "written, by the save that failed: it holds SAVEGAME.WLD as it was"),
+                      std::string::npos)
+                << term.joinedHistory();
+        }
     }
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), kAsRead);
-    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), kSaved);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), c.saveFails ? kAsRead : kSaved);
     EXPECT_TRUE(onlyTheTwoFiles(dir)) << "no temporary file is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Saving, SignalDuringTheSave,
-                         testing::Values(SignalCase{"HeadlessSigterm", SIGTERM, false},
-                                         SignalCase{"HeadlessSigint", SIGINT, false},
-                                         SignalCase{"HeadlessSighup", SIGHUP, false},
-                                         SignalCase{"TerminalSigterm", SIGTERM, true},
-                                         SignalCase{"TerminalSigint", SIGINT, true},
-                                         SignalCase{"TerminalSighup", SIGHUP, true},
-                                         SignalCase{"TerminalSigusr1", SIGUSR1, true}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Saving, SignalDuringTheSave,
+    testing::Values(
+        SignalCase{"HeadlessSigterm", SIGTERM, false}, SignalCase{"HeadlessSigint", SIGINT, false},
+        SignalCase{"HeadlessSighup", SIGHUP, false}, SignalCase{"TerminalSigterm", SIGTERM, true},
+        SignalCase{"TerminalSigint", SIGINT, true}, SignalCase{"TerminalSighup", SIGHUP, true},
+        SignalCase{"TerminalSigusr1", SIGUSR1, true},
+        SignalCase{"HeadlessSigtermSaveFails", SIGTERM, false, true},
+        SignalCase{"TerminalSigtermSaveFails", SIGTERM, true, true}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(Saving, KillNineAtAnyMomentLeavesEveryFileOldOrNewAndNothingElse) {
     TempDir dir;
