@@ -45,8 +45,8 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
     // keeps them.
     auto refuse = [&](const NotSaved& failed) {
         noteFileStates(failed);
-        if (failed.save != FileState::AsBefore) fatalError(con, "Unable to save changes");
         state.refused = failed;
+        if (failed.save != FileState::AsBefore) fatalError(con, "Unable to save changes");
         if (failed.heldSignal != 0) throw FatalExit::bySignal(failed.heldSignal);
         showSaveRefused(state, con, failed.reason);
         return false;
@@ -97,7 +97,10 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files) {
 }
 
 bool editsUnsaved(const RunState& state) {
-    return !state.saved && (state.fieldsChanged != 0 || state.seriesChanged != 0);
+    // A save that failed once the save file held the edits took them all
+    // the same, though a crash may still undo that, as its notes say.
+    const bool inSaveFile = state.refused && state.refused->save != FileState::AsBefore;
+    return !state.saved && !inSaveFile && (state.fieldsChanged != 0 || state.seriesChanged != 0);
 }
 
 void keepUnsavedEdits(RunState& state, FileAccess& files) {

@@ -29,7 +29,8 @@ bool saveChanges(RunState& state, Console& con, FileAccess& files);
 // touched. A history that cannot take them adds a note saying why.
 void keepUnsavedEdits(RunState& state, FileAccess& files);
 
-// Whether the run has edits that no save took.
+// Whether the run has edits that no save took: none once a save put them
+// in the save file, even one that then failed to make that durable.
 bool editsUnsaved(const RunState& state);
 
 // Runs the editor from the command line (`words`, the program's name first)

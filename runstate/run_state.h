@@ -35,7 +35,8 @@ struct RunState {
     // The save on ESC, once it wrote the backup and the save file: what the
     // closing line tells of it.
     std::optional<Saved> saved;
-    // The last save on ESC that was refused, its edits kept: what it left
+    // The last save on ESC that was refused, its edits kept, or that failed
+    // once the save file held the edits (which ends the run): what it left
     // in the files, which the closing line of a run that then ends without
     // saving tells of.
     std::optional<NotSaved> refused;

@@ -200,4 +200,34 @@ TEST(SaveFailure, ASignalDuringASaveThatFailsEndsTheRunOnceTheFilesAreKnown) {
     }
 }
 
+// A save that put the edits in the save file but could not sync its folder
+// ends the run; the edits are in the save file, and the file it replaced is
+// in the history. Nothing says they were not saved, and no unsaved
+// generation repeats the save file.
+TEST(SaveFailure, EditsInTheSaveFileAreNoUnsavedEditsWhenItsFolderCouldNotBeSynced) {
+    const SaveImage asRead = trimmedOnLoad();
+    TempDir dir, state;
+    fixture::writeImage(dir / "SAVEGAME.WLD", asRead);
+    InFolder inside(dir.path());
+    PosixFileAccess files(HistoryPlace{state.path().string(), {}});
+    files.failStep = [&](FileStep at, const std::string& target) {
+        return at == FileStep::SyncFolder && target.ends_with("SAVEGAME.WLD");
+    };
+    MemoryConsole con(kEsc);
+    RunState run;
+    const fixture::RunEnd end = fixture::runToEnd(run, con, files, {"quelm"});
+    EXPECT_TRUE(end.fatal);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(run.workImage));
+    EXPECT_FALSE(editsUnsaved(run));
+    keepUnsavedEdits(run, files);
+    EXPECT_EQ(run.keptGeneration, 0);
+    EXPECT_EQ(run.afterRunNotes.back(),
+              "quelm: SAVEGAME.WLD holds the edits, but a crash may still undo that: its folder "
+              "could not be synced");
+    const HistoryListing listing = files.history("SAVEGAME.WLD");
+    ASSERT_EQ(listing.generations.size(), 1u) << listing.trouble;
+    EXPECT_EQ(listing.generations[0].madeBy, MadeBy::Editor) << "the file the save replaced";
+}
+
 }  // namespace
