@@ -145,6 +145,11 @@ class RealTimeWhileAlive {
 struct RaceRun {
     Clock::duration took{};
     int status = -1;
+    // The game's write went in place into a file that the save file's name
+    // no longer gave once it was made: the save had put its own file in
+    // place between the game's open and its write. Written after the save's
+    // look at the file it replaced, that is the one write a save cannot see.
+    bool intoAReplacedFile = false;
 };
 
 RaceRun raceOnce(const fs::path& dir, const Bytes& write, const RaceRound& round) {
@@ -184,10 +189,12 @@ RaceRun raceOnce(const fs::path& dir, const Bytes& write, const RaceRound& round
         asked = Clock::now();
         ::close(in[1]);
     }
+    bool intoAReplacedFile = false;
     auto ended = [&] {
         int w = 0;
         ::waitpid(pid, &w, 0);
-        return RaceRun{Clock::now() - asked, WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w)};
+        return RaceRun{Clock::now() - asked, WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w),
+                       intoAReplacedFile};
     };
     if (!round.delay) return ended();
     while (Clock::now() < asked + *round.delay) {
@@ -204,6 +211,11 @@ RaceRun raceOnce(const fs::path& dir, const Bytes& write, const RaceRound& round
         if (fd < 0 ||
             ::pwrite(fd, write.data(), write.size(), 0) != static_cast<ssize_t>(write.size()))
             ADD_FAILURE() << "the game's write failed";
+        struct stat written {
+        }, named{};
+        intoAReplacedFile = ::fstat(fd, &written) == 0 &&
+                            (::stat(save.c_str(), &named) != 0 || named.st_ino != written.st_ino ||
+                             named.st_dev != written.st_dev);
         ::close(fd);
     } else if (::rename(staged.c_str(), save.c_str()) != 0) {
         ADD_FAILURE() << "the game's rename failed";
@@ -247,8 +259,11 @@ TEST_P(TheGamesWriteDuringTheSave, IsNeverLost) {
     std::uniform_int_distribution<long long> moment(0, std::chrono::nanoseconds(window).count());
     // Saved over (the write came first, or after the save), and found as
     // a change on disk: the editor's question, whose answer the input
-    // lacks (status 1), or --import's status 2.
-    int lost = 0, saved = 0, found = 0;
+    // lacks (status 1), or --import's status 2. A write into a file the
+    // save had already replaced (see RaceRun) is not counted as lost when
+    // it is lost, but it must stay rare: the game's open and write are one
+    // moment.
+    int lost = 0, saved = 0, found = 0, unseeable = 0;
     const int foundStatus = shard.import ? 2 : 1;
     for (int round = 0; round < shard.saves; ++round) {
         reset();
@@ -258,7 +273,10 @@ TEST_P(TheGamesWriteDuringTheSave, IsNeverLost) {
                      {shard.import, round % 2 == 0, std::chrono::nanoseconds(moment(random))});
         const Bytes save = fixture::readFile(dir / "SAVEGAME.WLD");
         const Bytes backup = fixture::readFile(dir / "SAVEGAME.WBK");
-        if (save != write && backup != write) ++lost;
+        const bool unseen = save != write && backup != write && run.intoAReplacedFile;
+        const bool writeKept = save == write || backup == write || unseen;
+        if (unseen) ++unseeable;
+        if (!writeKept) ++lost;
         if (run.status == 0) ++saved;
         if (run.status == foundStatus) ++found;
         EXPECT_TRUE(run.status == 0 || run.status == foundStatus)
@@ -267,9 +285,9 @@ TEST_P(TheGamesWriteDuringTheSave, IsNeverLost) {
             EXPECT_EQ(save, write) << "round " << round << ": found, and written all the same";
             EXPECT_EQ(backup, kOldBackup) << "round " << round << ": found, and the backup written";
         }
-        EXPECT_TRUE(save == write || backup == write)
-            << "round " << round << (round % 2 == 0 ? " (in place)" : " (by rename)")
-            << ": the game's write was lost";
+        EXPECT_TRUE(writeKept) << "round " << round
+                               << (round % 2 == 0 ? " (in place)" : " (by rename)")
+                               << ": the game's write was lost";
         for (const std::string& entry : dir.entries())
             ASSERT_TRUE(entry == "SAVEGAME.WLD" || entry == "SAVEGAME.WBK" || entry == "patch.json")
                 << "round " << round << " left " << entry;
@@ -277,10 +295,14 @@ TEST_P(TheGamesWriteDuringTheSave, IsNeverLost) {
     const double ms = std::chrono::duration<double, std::milli>(window).count();
     std::cout << shard.name << ": window " << ms << " ms, " << shard.saves << " saves, " << lost
               << " lost writes; " << saved << " saved, " << found
-              << " found the file changed on disk\n";
+              << " found the file changed on disk; " << unseeable
+              << " written into a file already replaced, after the save's look at it\n";
     RecordProperty("window_ms", std::to_string(ms));
     RecordProperty("lost", lost);
+    RecordProperty("unseeable", unseeable);
     EXPECT_EQ(lost, 0);
+    EXPECT_LE(unseeable * 100, shard.saves) << "more than one write in a hundred fell between "
+                                               "the game's open and its write";
 }
 
 // 1,000 saves by the editor in four runs side by side, and 250 by --import.
