@@ -83,12 +83,13 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 // One run of the editor, ended as a terminal run ends: the final screen,
 // and below it the notes and the closing line. The page has no signals.
 void runEditor(const std::vector<std::string>& words) {
+    RunState state;
     PageFiles files;
     PageConsole con;
     // The text modes' results take longer than drawing the first screen
     // (their JSON above all), so they follow it.
     con.whenFirstShown([&] { offerTextModes(files, words); });
-    RunState state;
+    con.showUnsavedOf([&state] { return editsUnsaved(state); });
     int status = 0;
     std::string closing;
     try {

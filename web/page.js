@@ -103,7 +103,8 @@
   const keys = [];
   let keyWaiter = null;
   let running = false;
-  let keysThisRun = 0;
+  // Whether the run has edits that no save took, as the program last said.
+  let unsaved = false;
   let codesTaken = 0;
 
   function pushKey(code) {
@@ -121,14 +122,12 @@
     const key = dosCodes(event);
     if (!key) return;
     if (key.take) event.preventDefault();
-    ++keysThisRun;
     for (const code of key.codes) pushKey(code);
   });
 
-  // Leaving while a run has taken keys asks first: its edits are not saved
-  // until ESC.
+  // Leaving while the run has edits that no save took asks first.
   window.addEventListener('beforeunload', (event) => {
-    if (running && keysThisRun > 0) {
+    if (running && unsaved) {
       event.preventDefault();
       event.returnValue = '';
     }
@@ -231,7 +230,7 @@
 
   function startRun() {
     written = [];
-    keysThisRun = 0;
+    unsaved = false;
     codesTaken = 0;
     keys.length = 0;
     $('closing').textContent = '';
@@ -276,6 +275,7 @@
     },
     nextRun: () => new Promise((wake) => { runWaiter = wake; }),
     show,
+    unsaved: (flag) => { unsaved = flag; },
     // After the next frame is painted: the frame, then a task after it.
     paint: () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))),
     // A promise always, a key already queued too: the program waits on it.

@@ -21,4 +21,5 @@ void PageConsole::show() const {
     // in screen coordinates, 0-based.
     quelm_host_show(screen_.bytes(), screen_.windowTop() + screen_.cursorY() - 2,
                     screen_.windowLeft() + screen_.cursorX() - 2);
+    quelm_host_unsaved(editsUnsaved_ && editsUnsaved_() ? 1 : 0);
 }

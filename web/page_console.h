@@ -12,7 +12,14 @@ class PageConsole : public ScreenConsole {
   public:
     // Shows the screen, then waits for the page's next key.
     int readKey() override;
-    // Shows the screen as it stands (the final screen).
+    // Whether the run has edits that no save took: asked at each showing
+    // of the screen, so that leaving the page asks first exactly while the
+    // screen shows such edits.
+    void showUnsavedOf(std::function<bool()> editsUnsaved) {
+        editsUnsaved_ = std::move(editsUnsaved);
+    }
+    // Shows the screen as it stands (the final screen), and whether it has
+    // edits unsaved.
     void show() const;
     // Work to do once the first screen is shown, before the first key is
     // waited for: what the user need not wait for to see the editor.
@@ -22,4 +29,5 @@ class PageConsole : public ScreenConsole {
 
   private:
     std::function<void()> firstShown_;
+    std::function<bool()> editsUnsaved_;
 };

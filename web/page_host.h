@@ -17,6 +17,9 @@ int quelm_host_next_run(char* words, int capacity);
 // The 4000 bytes of the screen (character, attribute) and the cursor
 // (0-based row and column), whenever the editor waits for a key.
 void quelm_host_show(const std::uint8_t* cells, int cursorRow, int cursorColumn);
+// Whether the run has edits that no save took, with each screen shown:
+// leaving the page then asks first.
+void quelm_host_unsaved(int unsaved);
 // Waits until the page has painted what it was shown: before work that
 // the user need not wait for.
 void quelm_host_paint(void);

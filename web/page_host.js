@@ -31,6 +31,10 @@ mergeInto(LibraryManager.library, {
     Module.quelmHost.show(HEAPU8.slice(cells, cells + 4000), cursorRow, cursorColumn);
   },
 
+  quelm_host_unsaved: function (unsaved) {
+    Module.quelmHost.unsaved(unsaved !== 0);
+  },
+
   quelm_host_paint: function () {
     return Asyncify.handleAsync(() => Module.quelmHost.paint());
   },

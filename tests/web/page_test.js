@@ -183,13 +183,14 @@ async function expectScreen(page, expected, what) {
 }
 
 // Presses each key of `keys` (a puppeteer key name, or [modifier, key])
-// and compares the screen the page then waits on with the trace's.
-async function playSession(page, trace, keys, { before } = {}) {
+// and compares the screen the page then waits on with the trace's;
+// `before[i]` is done before key i is pressed.
+async function playSession(page, trace, keys, before = {}) {
   let taken = 0;
   await page.waitForFunction(() => window.quelmPage.state() === 'waiting');
   await expectScreen(page, trace.screens[0], 'the first screen');
   for (const [index, key] of keys.entries()) {
-    if (before && before.index === index) await before.act();
+    if (before[index]) await before[index]();
     if (Array.isArray(key)) {
       await page.keyboard.down(key[0]);
       await page.keyboard.press(key[1]);
@@ -212,6 +213,19 @@ async function playSession(page, trace, keys, { before } = {}) {
     await expectScreen(page, expected, `after key ${index + 1} (${name})`);
   }
   assert.strictEqual(await page.evaluate(() => window.quelmPage.state()), 'ended', 'the run ended');
+}
+
+// Whether leaving the page now would ask first.
+function leavingAsks(page) {
+  return page.evaluate(() => {
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+}
+
+async function expectLeaving(page, asks, what) {
+  assert.strictEqual(await leavingAsks(page), asks, `leaving ${asks ? 'asks' : 'does not ask'} ${what}`);
 }
 
 // Keys as the page must deliver them: the puppeteer key and its DOS codes.
@@ -288,27 +302,21 @@ async function main() {
       const page = await openPage(browser, served);
       await opfsFolder(page, { 'SAVEGAME.WLD': demo });
       await openOpfsFolder(page);
+      // Leaving asks first exactly while the run has edits that no save took.
       await playSession(page, trace, kTour, {
-        before: {
-          index: 1,
-          async act() {
-            // Leaving with a run under way asks first.
-            const asks = await page.evaluate(() => {
-              const event = new Event('beforeunload', { cancelable: true });
-              window.dispatchEvent(event);
-              return event.defaultPrevented;
-            });
-            assert.strictEqual(asks, true, 'leaving asks while the run has taken keys');
-          },
-        },
+        0: () => expectLeaving(page, false, 'on the first screen'),
+        4: () => expectLeaving(page, false, 'after keys that changed nothing'),
+        5: () => expectLeaving(page, true, 'after an edit'),
+        [kTour.length - 1]: () => expectLeaving(page, true, 'while the edits are not saved'),
       });
+      await expectLeaving(page, false, 'after the save');
       expectFiles(await opfsFiles(page), trace.files, 'the folder');
       assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
         'quelm: saved SAVEGAME.WLD; the file as it was read is in SAVEGAME.WBK');
       // Start again: the saved file, and F10 with nothing changed.
       await page.click('#again');
       const again = await nativeRun(trace.files, [0, 0x44]);
-      await playSession(page, again, [kF10]);
+      await playSession(page, again, [kF10], { 0: () => expectLeaving(page, false, 'with nothing changed') });
       assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
         'quelm: nothing changed; no file written');
       assert.deepStrictEqual(page.trouble, []);
@@ -323,8 +331,10 @@ async function main() {
       const page = await openPage(browser, served);
       await opfsFolder(page, { 'SAVEGAME.WLD': demo });
       await openOpfsFolder(page);
-      await playSession(page, trace, keys,
-        { before: { index: 3, act: () => opfsWrite(page, 'SAVEGAME.WLD', changed) } });
+      await playSession(page, trace, keys, {
+        3: () => opfsWrite(page, 'SAVEGAME.WLD', changed),
+        4: () => expectLeaving(page, true, 'on the merge question, the edits not yet saved'),
+      });
       expectFiles(await opfsFiles(page), trace.files, 'the folder');
       assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
         'quelm: saved SAVEGAME.WLD with the changes made on disk to game 3 merged in; the file ' +

@@ -56,6 +56,7 @@ const host = {
     return runs++ === 0 ? ['quelm', ...words] : null;
   },
   show() {},
+  unsaved() {},
   paint: () => new Promise((done) => setImmediate(done)),
   async nextKey() {
     if (!changeDone) {
