@@ -74,26 +74,34 @@
   };
 
   // The DOS codes of a key event and whether the browser's action is
-  // withheld; nothing for a key the DOS keyboard had no code for.
+  // withheld; nothing for a key the DOS keyboard had no code for, or that
+  // is the browser's (Ctrl and Meta with a key, Alt with a key that the
+  // terminal front end gives nothing for either, such as Alt+Left for
+  // Back). Alt with a letter or a digit gives its DOS code and keeps the
+  // browser's meaning too (Alt+D, Alt+F), as F5 does.
   function dosCodes(event) {
+    // AltGr, which Windows reports as Ctrl+Alt, types a character of the
+    // layout (a '*' or a '/' on some): that character is the key.
+    const altGraph = event.getModifierState('AltGraph');
+    const ctrl = event.ctrlKey && !altGraph, alt = event.altKey && !altGraph;
     const fn = /^F([1-9]|1[0-2])$/.exec(event.key);
     if (fn) {
       const number = Number(fn[1]);
-      const row = event.altKey ? kFunctionKeys.alt : event.ctrlKey ? kFunctionKeys.ctrl
+      const row = alt ? kFunctionKeys.alt : ctrl ? kFunctionKeys.ctrl
         : event.shiftKey ? kFunctionKeys.shift : kFunctionKeys.plain;
       const scan = number <= 10 ? row[0] + number - 1 : row[1] + number - 11;
-      const own = kBrowserKeys.has(event.key) || event.ctrlKey || event.altKey || event.metaKey;
+      const own = kBrowserKeys.has(event.key) || ctrl || alt || event.metaKey;
       return { codes: [0, scan], take: !own };
     }
-    if (event.ctrlKey || event.metaKey || event.isComposing) return null;
+    if (ctrl || event.metaKey || event.isComposing) return null;
+    if (alt) {
+      const name = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code);
+      if (!name) return null;
+      return { codes: [0, kAltScanCodes[(name[1] || name[2]).toLowerCase()]], take: false };
+    }
     if (event.key in kExtended) return { codes: [0, kExtended[event.key]], take: true };
     if (event.key === 'Tab' && event.shiftKey) return { codes: [0, 0x0f], take: true };
     if (event.key in kPlain) return { codes: [kPlain[event.key]], take: true };
-    if (event.altKey) {
-      const name = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code);
-      if (!name) return null;
-      return { codes: [0, kAltScanCodes[(name[1] || name[2]).toLowerCase()]], take: true };
-    }
     const chars = [...event.key];
     if (chars.length !== 1) return null;
     const byte = byteOfCodePoint.get(chars[0].codePointAt(0));
@@ -137,7 +145,9 @@
   // through its handle) or one file chosen in #open-file (read once, saved
   // as downloads).
   let source = null;
-  let written = [];
+  // What the save of a chosen file gives, to download when the run ends:
+  // each name once, with what was written to it last.
+  const downloads = new Map();
 
   function reasonOf(failure) {
     switch (failure && failure.name) {
@@ -189,7 +199,6 @@
         throw failure;
       }
       await writable.close();
-      written.push(name);
     }),
     folder: () => source.dir.name,
   };
@@ -205,32 +214,58 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // The chosen file is all the page can read; its save is two downloads,
-  // the backup first, as the terminal editor writes them. The browser
-  // cannot read the file again before the save, so nothing found there is
-  // merged: the page says what to copy where.
+  // The chosen file is all the page can read, and only as it was when it
+  // was first read (the browser refuses a read of a file changed since it
+  // was chosen): no more than the program asks for, however large the
+  // file. Its save is two downloads, the backup first, as the terminal
+  // editor writes them; nothing found on disk is merged: the page says
+  // what to copy where. Once saved, the page's copy of the file is what
+  // the save gave, so that the text modes and Start again show the file
+  // as it is once the downloads are in place.
   const chosenFile = {
     locate: async (name) => name,
-    read: async (name, capacity) => {
+    read: (name, capacity) => withReason(async () => {
       if (name !== source.file.name) throw new Error('no such file');
+      if (!source.whole && !(source.bytes && source.bytes.length >= capacity)) {
+        source.bytes = new Uint8Array(await source.file.slice(0, capacity).arrayBuffer());
+        source.whole = source.bytes.length < capacity;
+      }
       return source.bytes.subarray(0, capacity);
-    },
+    }),
     write: async (name, data) => {
-      download(name, data, 'application/octet-stream');
-      written.push(name);
+      downloads.set(name, data);
     },
     folder: () => '',
   };
 
+  // The downloads of a save, in the order of their first write; the page's
+  // copy of the file then holds what the save wrote to it.
+  function startDownloads() {
+    for (const [name, data] of downloads) {
+      download(name, data, 'application/octet-stream');
+      if (name === source.file.name) Object.assign(source, { bytes: data, whole: true });
+    }
+  }
+
   const files = () => (source.kind === 'folder' ? folderFiles : chosenFile);
 
   // --- Runs: each opened file (or Start again) is one run of the editor.
+  // The program asks for a run when it starts and after each run's end,
+  // when it may still be finishing the one before: a run started before it
+  // asks waits for it, and what the program gives before then (the text
+  // modes of the run before) is not this run's.
   let runWaiter = null;
+  let runWaiting = null;
+  let runsStarted = 0;
+  let programRun = 0;
   let textModes = null;
 
   function startRun() {
-    written = [];
+    downloads.clear();
     unsaved = false;
+    textModes = null;
+    $('export').disabled = true;
+    $('check').disabled = true;
     codesTaken = 0;
     keys.length = 0;
     $('closing').textContent = '';
@@ -242,21 +277,29 @@
     const where = source.kind === 'folder' ? ` in the folder ${source.dir.name}` : '';
     $('status').textContent = `Editing ${source.name}${where}. ESC on the summary saves, ` +
       'F10 leaves without saving.';
-    const wake = runWaiter;
-    runWaiter = null;
+    ++runsStarted;
     // The page names its file after "--": a POSIX name, as it is in the folder.
-    wake(['quelm', '--', source.name]);
+    runWaiting = ['quelm', '--', source.name];
+    if (runWaiter) runWaiter();
   }
 
   function savedNote() {
-    if (source.kind !== 'file' || written.length === 0) return '';
-    return `Your browser downloaded ${written.join(' and ')}. Copy them into the game's ` +
-      `folder: ${source.name} over the old one; the backup keeps the file as it was read.`;
+    if (source.kind !== 'file' || downloads.size === 0) return '';
+    const names = [...downloads.keys()];
+    // A file that is its own backup is written twice: one download.
+    if (names.length === 1)
+      return `Your browser downloaded ${names[0]}. Copy it into the game's folder, over the ` +
+        'old one.';
+    return `Your browser downloaded ${names.join(' and ')}. Copy them into the game's ` +
+      `folder: ${source.name} over the old one; the backup keeps the file as it was read. ` +
+      '(A browser that asks whether this page may download several files must be let: the ' +
+      'save is both files.)';
   }
 
   function end(run) {
     running = false;
     keyWaiter = null;
+    startDownloads();
     $('closing').textContent = run.closing;
     $('notes').textContent = run.notes;
     $('again').hidden = false;
@@ -273,7 +316,16 @@
         if (byte !== 0 && !byteOfCodePoint.has(codePoint)) byteOfCodePoint.set(codePoint, byte);
       });
     },
-    nextRun: () => new Promise((wake) => { runWaiter = wake; }),
+    nextRun: () => new Promise((wake) => {
+      runWaiter = () => {
+        if (!runWaiting) return;
+        runWaiter = null;
+        programRun = runsStarted;
+        wake(runWaiting);
+        runWaiting = null;
+      };
+      runWaiter();
+    }),
     show,
     unsaved: (flag) => { unsaved = flag; },
     // After the next frame is painted: the frame, then a task after it.
@@ -289,6 +341,7 @@
     write: (name, data) => files().write(name, data),
     folder: () => files().folder(),
     textModes(results) {
+      if (programRun !== runsStarted) return;
       textModes = { ...results, name: source.name };
       $('export').disabled = results.exportStatus !== 0;
       $('check').disabled = false;
@@ -331,7 +384,7 @@
     $('open-folder').hidden = true;
     $('status').textContent = 'This browser cannot open a folder: open SAVEGAME.WLD below. ' +
       'The save then comes as two downloads, SAVEGAME.WBK and SAVEGAME.WLD, to copy into the ' +
-      "game's folder.";
+      "game's folder (let the page download several files if the browser asks).";
   }
 
   $('open-chosen').addEventListener('click', () => {
@@ -340,11 +393,13 @@
     startRun();
   });
 
-  $('open-file').addEventListener('change', async (event) => {
+  $('open-file').addEventListener('change', (event) => {
     const file = event.target.files[0];
+    // Emptied, so that choosing the same file again starts a run again.
+    event.target.value = '';
     if (!file || running) return;
     $('choose').hidden = true;
-    source = { kind: 'file', file, name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+    source = { kind: 'file', file, name: file.name, bytes: null, whole: false };
     startRun();
   });
 
@@ -381,5 +436,7 @@
     taken: () => codesTaken,
   };
 
-  createQuelm({ quelmHost: window.quelmHost });
+  createQuelm({ quelmHost: window.quelmHost }).catch((failure) => {
+    $('status').textContent = `The editor could not start in this browser: ${reasonOf(failure)}`;
+  });
 })();

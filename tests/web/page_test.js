@@ -69,10 +69,19 @@ const readingInput = (pid) => {
 const bytesRead = (pid) => Number(/rchar: (\d+)/.exec(fs.readFileSync(`/proc/${pid}/io`, 'utf8'))[1]);
 
 // Runs screen_trace in a folder of its own on `files` with the session's
-// codes; `change` replaces the save file before the codes from `change.at`.
+// codes; `change` replaces (or removes) the save file before the codes from
+// `change.at`.
 async function nativeRun(files, codes, change, name = 'SAVEGAME.WLD') {
+  return nativeRunIn(nativeFolder(files), codes, change, name);
+}
+
+function nativeFolder(files) {
   const folder = fs.mkdtempSync(path.join(scratch, 'native-'));
   for (const [name, data] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), data);
+  return folder;
+}
+
+async function nativeRunIn(folder, codes, change, name = 'SAVEGAME.WLD') {
   const trace = childProcess.spawn(path.join(nativeBuild, 'screen_trace'), ['--', name],
     { cwd: folder, stdio: ['pipe', 'pipe', 'inherit'] });
   let out = '';
@@ -86,14 +95,21 @@ async function nativeRun(files, codes, change, name = 'SAVEGAME.WLD') {
     const before = bytesRead(trace.pid);
     trace.stdin.write(Buffer.from(codes.slice(0, change.at)));
     await until(() => readingInput(trace.pid) && bytesRead(trace.pid) >= before + change.at);
-    fs.writeFileSync(path.join(folder, 'SAVEGAME.WLD'), change.data);
+    // No data: the file is removed.
+    if (change.data) fs.writeFileSync(path.join(folder, 'SAVEGAME.WLD'), change.data);
+    else fs.unlinkSync(path.join(folder, 'SAVEGAME.WLD'));
   }
   trace.stdin.write(Buffer.from(codes.slice(change ? change.at : 0)));
   trace.stdin.end();
   await done;
   const result = parseTrace(out);
+  // The files of the folder; one too large to read is its size.
   result.files = {};
-  for (const name of fs.readdirSync(folder)) result.files[name] = fs.readFileSync(path.join(folder, name));
+  for (const name of fs.readdirSync(folder)) {
+    const file = path.join(folder, name);
+    const size = fs.statSync(file).size;
+    result.files[name] = size < 2 ** 24 ? fs.readFileSync(file) : size;
+  }
   return result;
 }
 
@@ -184,10 +200,17 @@ async function expectScreen(page, expected, what) {
 
 // Presses each key of `keys` (a puppeteer key name, or [modifier, key])
 // and compares the screen the page then waits on with the trace's;
-// `before[i]` is done before key i is pressed.
-async function playSession(page, trace, keys, before = {}) {
+// `before[i]` is done before key i is pressed. The run ends with the last
+// key, unless `ends` is false.
+async function playSession(page, trace, keys, before = {}, { ends = true } = {}) {
   let taken = 0;
-  await page.waitForFunction(() => window.quelmPage.state() === 'waiting');
+  await page.waitForFunction(() => ['waiting', 'ended'].includes(window.quelmPage.state()));
+  if (await page.evaluate(() => window.quelmPage.state()) === 'ended') {
+    // A run that ends before its first key: its final screen.
+    assert.strictEqual(trace.screens.length, 1, 'the native run too ends before a key');
+    await expectScreen(page, trace.screens[0], 'the final screen');
+    return;
+  }
   await expectScreen(page, trace.screens[0], 'the first screen');
   for (const [index, key] of keys.entries()) {
     if (before[index]) await before[index]();
@@ -212,7 +235,8 @@ async function playSession(page, trace, keys, before = {}) {
     const expected = state === 'ended' ? trace.screens[trace.screens.length - 1] : trace.screens[taken];
     await expectScreen(page, expected, `after key ${index + 1} (${name})`);
   }
-  assert.strictEqual(await page.evaluate(() => window.quelmPage.state()), 'ended', 'the run ended');
+  assert.strictEqual(await page.evaluate(() => window.quelmPage.state()) === 'ended', ends,
+    ends ? 'the run ended' : 'the run goes on');
 }
 
 // Whether leaving the page now would ask first.
@@ -371,33 +395,181 @@ async function main() {
       const damaged = Buffer.from(demo);
       damaged.fill(0xff, 828 + 30, 828 + 200);
       fs.writeFileSync(path.join(chosen, 'SAVEGAME.WLD'), damaged);
-      const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
       const keys = [ch('0'), ch('+'), kEsc, kEsc];
       const trace = await nativeRun({ 'SAVEGAME.WLD': damaged }, codesOf(keys));
-      const url = `file://${pagePath}`;
-      const page = await openPage(browser, url);
-      const session = await browser.target().createCDPSession();
-      await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      const page = await openPage(browser, `file://${pagePath}`);
+      let downloads = await downloadInto(browser);
       const input = await page.$('#open-file');
       await input.uploadFile(path.join(chosen, 'SAVEGAME.WLD'));
+      // The text modes of the file as it was opened, while the editor runs
+      // (a click on a button leaves the keys to the editor).
+      await page.waitForFunction(() => window.quelmPage.state() === 'waiting' &&
+        !document.getElementById('check').disabled);
+      await expectTextModes(page, downloads, damaged, 'the file opened');
       await playSession(page, trace, keys);
       const saved = { 'SAVEGAME.WBK': trace.files['SAVEGAME.WBK'], 'SAVEGAME.WLD': trace.files['SAVEGAME.WLD'] };
       await waitForFiles(downloads, Object.keys(saved));
-      expectFiles(readFolder(downloads), saved, 'the downloads');
+      const got = readFolder(downloads);
+      delete got['SAVEGAME.WLD.json'];
+      expectFiles(got, saved, 'the downloads');
       assert.match(await page.$eval('#status', (e) => e.textContent), /downloaded SAVEGAME\.WBK and SAVEGAME\.WLD/);
-      // The text modes, of the file as it was opened.
-      const native = (mode) => childProcess.spawnSync(path.join(nativeBuild, 'quelm'),
-        [`--${mode}`, '--', 'SAVEGAME.WLD'], { cwd: chosen, encoding: 'utf8' });
-      await page.click('#export');
-      await waitForFiles(downloads, ['SAVEGAME.WLD.json']);
-      assert.strictEqual(fs.readFileSync(path.join(downloads, 'SAVEGAME.WLD.json'), 'utf8'),
-        native('export').stdout, 'the export as the terminal build writes it');
-      await page.click('#check');
-      const findings = await page.$$eval('#findings li', (items) => items.map((i) => i.textContent));
-      const expected = native('check').stdout.split('\n').filter((line) => line !== '');
-      assert.ok(expected.length > 0, 'the damaged file has findings');
-      assert.deepStrictEqual(findings, expected, "--check's findings");
+      // Then the page's file is the one saved: its text modes, and Start again.
+      downloads = await downloadInto(browser);
+      await page.waitForFunction(() => !document.getElementById('check').disabled);
+      await expectTextModes(page, downloads, saved['SAVEGAME.WLD'], 'the file saved');
+      await page.click('#again');
+      await playSession(page, await nativeRun({ 'SAVEGAME.WLD': saved['SAVEGAME.WLD'] }, [0x1b]), [kEsc]);
+      assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
+        'quelm: nothing changed; no file written');
       assert.deepStrictEqual(page.trouble, []);
+      await page.close();
+    });
+    await check('folder: the save file removed meanwhile is written anew', async () => {
+      const keys = [ch('0'), ch('+'), kEsc, kEsc];
+      const trace = await nativeRun({ 'SAVEGAME.WLD': demo }, codesOf(keys), { at: 3, data: null });
+      const page = await openPage(browser, served);
+      await opfsFolder(page, { 'SAVEGAME.WLD': demo });
+      await openOpfsFolder(page);
+      await playSession(page, trace, keys, {
+        3: () => page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('SAVEGAME.WLD')),
+      });
+      expectFiles(await opfsFiles(page), trace.files, 'the folder');
+      assert.deepStrictEqual(page.trouble, []);
+      await page.close();
+    });
+
+    await check('folder: Start again at once after the save', async () => {
+      const keys = [ch('0'), ch('+'), kEsc];
+      const trace = await nativeRun({ 'SAVEGAME.WLD': demo }, codesOf([...keys, kEsc]));
+      const page = await openPage(browser, served);
+      await opfsFolder(page, { 'SAVEGAME.WLD': demo });
+      await openOpfsFolder(page);
+      await playSession(page, trace, keys, {}, { ends: false });
+      // The button pressed as soon as the closing line shows, while the
+      // program still reads the saved file for the text modes.
+      await page.evaluate(() => {
+        new MutationObserver((changes, observer) => {
+          observer.disconnect();
+          document.getElementById('again').click();
+        }).observe(document.getElementById('closing'), { childList: true, characterData: true, subtree: true });
+      });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.quelmPage.state() === 'waiting' && window.quelmPage.taken() === 1);
+      expectFiles(await opfsFiles(page), trace.files, 'the folder');
+      await playSession(page, await nativeRun(trace.files, [0, 0x44]), [kF10]);
+      assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
+        'quelm: nothing changed; no file written');
+      assert.deepStrictEqual(page.trouble, []);
+      await page.close();
+    });
+
+    await check('keys: the browser keeps its own, AltGr types a character', async () => {
+      // Each key as the browser would report it, whether the page withholds
+      // the browser's action, and the DOS codes the editor gets.
+      const table = [
+        [{ key: 'w', code: 'KeyW', ctrlKey: true }, false, []],
+        [{ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, false, []],
+        [{ key: 'Home', code: 'Home', altKey: true }, false, []],
+        [{ key: 'Enter', code: 'Enter', altKey: true }, false, []],
+        [{ key: '+', code: 'Equal', metaKey: true }, false, []],
+        [{ key: 'F5', code: 'F5' }, false, [0, 0x3f]],
+        [{ key: 'F11', code: 'F11' }, false, [0, 0x85]],
+        [{ key: 'F12', code: 'F12' }, false, [0, 0x86]],
+        [{ key: 'F1', code: 'F1', ctrlKey: true }, false, [0, 0x5e]],
+        [{ key: 'd', code: 'KeyD', altKey: true }, false, [0, 0x20]],
+        [{ key: 'F4', code: 'F4' }, true, [0, 0x3e]],
+        [{ key: 'F9', code: 'F9' }, true, [0, 0x43]],
+        [{ key: 'F2', code: 'F2', shiftKey: true }, true, [0, 0x55]],
+        [{ key: 'ArrowDown', code: 'ArrowDown' }, true, [0, 0x50]],
+        // AltGr, as Windows reports it: Ctrl and Alt with the character.
+        [{ key: '+', code: 'BracketRight', ctrlKey: true, altKey: true, modifierAltGraph: true }, true,
+          [0x2b]],
+        [{ key: '*', code: 'Minus', ctrlKey: true, altKey: true, modifierAltGraph: true }, true, [0x2a]],
+      ];
+      const codes = [0x30, ...table.flatMap(([, , got]) => got)];
+      const trace = await nativeRun({ 'SAVEGAME.WLD': demo }, codes);
+      const page = await openPage(browser, served);
+      await opfsFolder(page, { 'SAVEGAME.WLD': demo });
+      await openOpfsFolder(page);
+      await playSession(page, trace, [ch('0')], {}, { ends: false });
+      let taken = 1;
+      for (const [init, withheld, got] of table) {
+        const what = JSON.stringify(init);
+        const prevented = await page.evaluate((init) => {
+          const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+          document.dispatchEvent(event);
+          return event.defaultPrevented;
+        }, init);
+        assert.strictEqual(prevented, withheld, `${what}: the browser's action ${withheld ? '' : 'not '}withheld`);
+        taken += got.length;
+        // A code too many shows at the next key that gives one.
+        await page.waitForFunction((n) => window.quelmPage.state() === 'waiting' &&
+          window.quelmPage.taken() === n + 1, { timeout: 10000 }, taken).catch(() => {
+          throw new Error(`${what}: the editor did not take ${got.length} codes`);
+        });
+      }
+      await expectScreen(page, trace.screens[taken], 'after the keys');
+      assert.deepStrictEqual(page.trouble, []);
+      await page.close();
+    });
+
+    await check('from disk: an empty file, a huge one, a file that is its own backup', async () => {
+      // A file of 3 GiB (sparse, so that nothing is written) starting with
+      // a save: its first screens, then its save refused.
+      const huge = (folder) => {
+        const file = path.join(folder, 'SAVEGAME.WLD');
+        fs.writeFileSync(file, demo);
+        fs.truncateSync(file, 3 * 1024 ** 3);
+      };
+      const edit = [ch('0'), ch('+'), kEsc, kEsc];
+      const cases = [
+        { what: 'an empty file', name: 'SAVEGAME.WLD', make: Buffer.alloc(0), keys: [ch('0'), kEsc, kF10] },
+        { what: 'a file of 3 GiB', name: 'SAVEGAME.WLD', make: huge, keys: edit, ends: false },
+        { what: 'a file that is its own backup', name: 'GAME.WBK', make: demo, keys: edit },
+      ];
+      for (const { what, name, make, keys, ends = true } of cases) {
+        const folders = [1, 2].map(() => fs.mkdtempSync(path.join(scratch, 'edge-')));
+        for (const folder of folders) {
+          if (typeof make === 'function') make(folder);
+          else fs.writeFileSync(path.join(folder, name), make);
+        }
+        const [chosen, native] = folders;
+        const trace = await nativeRunIn(native, codesOf(keys), null, name);
+        const page = await openPage(browser, `file://${pagePath}`);
+        const downloads = await downloadInto(browser);
+        await (await page.$('#open-file')).uploadFile(path.join(chosen, name));
+        try {
+          await playSession(page, trace, keys, {}, { ends });
+        } catch (error) {
+          throw new Error(`${what}: ${error.message}`);
+        }
+        if (name === 'GAME.WBK') {
+          // Written twice by the save, downloaded once, with the edits.
+          await waitForFiles(downloads, [name]);
+          expectFiles(readFolder(downloads), { [name]: trace.files[name] }, `${what}: the download`);
+          assert.strictEqual(await page.$eval('#closing', (e) => e.textContent),
+            'quelm: saved GAME.WBK; it is its own backup, so the file as it was read is not kept');
+          assert.match(await page.$eval('#status', (e) => e.textContent), /downloaded GAME\.WBK\. Copy it/);
+        } else {
+          assert.deepStrictEqual(fs.readdirSync(downloads), [], `${what}: nothing downloaded`);
+        }
+        assert.deepStrictEqual(page.trouble, [], what);
+        await page.close();
+        for (const folder of folders) fs.rmSync(folder, { recursive: true });
+      }
+    });
+
+    await check("the page's policy runs no script but its own", async () => {
+      const page = await openPage(browser, served);
+      const ran = await page.evaluate(() => {
+        const script = document.createElement('script');
+        script.textContent = 'window.injected = true;';
+        document.body.appendChild(script);
+        return window.injected === true;
+      });
+      assert.strictEqual(ran, false, 'an inline script put into the page does not run');
+      assert.ok(page.trouble.length === 1 && /Content Security Policy/.test(page.trouble[0]),
+        `the browser refused it: ${page.trouble}`);
       await page.close();
     });
   } finally {
@@ -407,6 +579,36 @@ async function main() {
   console.log(`${passed} passed, ${failures.length} failed`);
   fs.rmSync(scratch, { recursive: true, force: true });
   process.exitCode = failures.length ? 1 : 0;
+}
+
+// The browser's downloads from now on go to a new folder, returned.
+async function downloadInto(browser) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  return folder;
+}
+
+// The native text modes of `file`, as the terminal build gives them.
+function nativeTextMode(file, mode) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'modes-'));
+  fs.writeFileSync(path.join(folder, 'SAVEGAME.WLD'), file);
+  return childProcess.spawnSync(path.join(nativeBuild, 'quelm'), [`--${mode}`, '--', 'SAVEGAME.WLD'],
+    { cwd: folder, encoding: 'utf8' }).stdout;
+}
+
+// Export downloads `file`'s export document into `downloads`; Check lists
+// its findings; both as the terminal build gives them.
+async function expectTextModes(page, downloads, file, what) {
+  await page.click('#export');
+  await waitForFiles(downloads, ['SAVEGAME.WLD.json']);
+  assert.strictEqual(fs.readFileSync(path.join(downloads, 'SAVEGAME.WLD.json'), 'utf8'),
+    nativeTextMode(file, 'export'), `${what}: the export as the terminal build writes it`);
+  await page.click('#check');
+  const findings = await page.$$eval('#findings li', (items) => items.map((i) => i.textContent));
+  const expected = nativeTextMode(file, 'check').split('\n').filter((line) => line !== '');
+  assert.ok(expected.length > 0, `${what}: the damaged file has findings`);
+  assert.deepStrictEqual(findings, expected, `${what}: --check's findings`);
 }
 
 function readFolder(folder) {
