@@ -21,9 +21,12 @@ Usage:
 COMMAND is split like a shell line; {file} stands for a fresh copy of the
 demo save file in the program's own temporary folder (a relative name, so
 that the editor does not take it for a switch). The key profile is chosen by
-NAME (quelm, minimal_curses, hexedit, bvi, hexer, vim; NAME@ANYTHING is
-another build of the same program, e.g. quelm@main); any other name gets the
-keys as they are and is stopped with SIGTERM if the quit keys do not end it.
+NAME (quelm, cat, minimal_curses, hexedit, bvi, hexer, vim; NAME@ANYTHING
+is another build of the same program, e.g. quelm@main); any other name gets
+the keys as they are and is stopped with SIGTERM if the quit keys do not end
+it. quelm@baseline is the build the targets that keep today's figures are
+measured against, quelm@package the packaged build, which is held to the
+same goals as the editor.
 """
 
 import argparse
@@ -82,6 +85,9 @@ SCRIPT = [
 # and, for the per-move instruction count, the lead-in before the moves.
 PROFILES = {
     "quelm": {"map": {}, "quit": ["F10", "Y"], "lead": ["1"]},
+    # The floor of any program that reads the save file and writes it out:
+    # it prints it and ends, and is given no keys.
+    "cat": {"script": False, "quit": [], "lead": []},
     # The floor: no script, but Down and Up for the per-key instruction count.
     "minimal_curses": {"script": False, "moves": True, "quit": ["F10"], "lead": []},
     # hexedit: F1 runs man, F2 saves, ESC starts a command; hex digits edit.
@@ -220,8 +226,9 @@ def prepare_folder(demo_tool):
 
 
 # The terminal type and locale every program runs under; --term and --locale
-# change them, so that a trace can be taken under other entries and sets.
-TERMINAL = {"TERM": "xterm-256color", "LOCALE": "C.UTF-8"}
+# change them, so that a trace can be taken under other entries and sets,
+# and --terminfo names a folder of entries of one's own (TERMINFO).
+TERMINAL = {"TERM": "xterm-256color", "LOCALE": "C.UTF-8", "TERMINFO": None}
 
 
 def environment(folder):
@@ -234,6 +241,8 @@ def environment(folder):
         "COLUMNS": str(COLUMNS),
         "LINES": str(ROWS),
     }
+    if TERMINAL["TERMINFO"]:
+        env["TERMINFO"] = TERMINAL["TERMINFO"]
     return env
 
 
@@ -438,7 +447,9 @@ def print_targets(results, instructions):
     floor = results.get("minimal_curses")
     peer = results.get("hexedit")
     # Another build of the editor in the same run (quelm@NAME): "today".
-    baseline_name = next((name for name in results if name.startswith("quelm@")), None)
+    baseline_name = "quelm@baseline" if "quelm@baseline" in results else next(
+        (name for name in results if name.startswith("quelm@") and name != "quelm@package"),
+        None)
     baseline = results.get(baseline_name)
     if editor is None:
         return
@@ -502,6 +513,43 @@ def print_targets(results, instructions):
           f"{editor['idle_wakeups']} per second")
 
 
+# Goal set 5: the terminal front end on its terminfo entry alone.
+START_OVER_CAT = 2.0
+MEMORY_OVER_HEXEDIT = 0.85
+MOVE_INSTRUCTIONS = 10000
+FIRST_FRAME_BYTES = 1474  # the editor's first frame before goal set 5
+
+
+def print_goal_set_5(results, instructions):
+    cat = instructions.get("cat", {}).get("start")
+    hexedit = results.get("hexedit")
+    baseline = results.get("quelm@baseline")
+    for name in ("quelm", "quelm@package"):
+        editor = results.get(name)
+        if editor is None:
+            continue
+        print(f"\n== goal set 5: {name}")
+        start = instructions.get(name, {}).get("start")
+        check(f"start, summary, F10: instructions <= {START_OVER_CAT} x cat of the same file",
+              ratio(start, cat), START_OVER_CAT, ratio_text(start, cat))
+        if hexedit:
+            check(f"peak memory <= {MEMORY_OVER_HEXEDIT} x hexedit's",
+                  ratio(editor["maxrss_kb"], hexedit["maxrss_kb"]), MEMORY_OVER_HEXEDIT,
+                  ratio_text(editor["maxrss_kb"], hexedit["maxrss_kb"]))
+        per_move = instructions.get(name, {}).get("per move")
+        check(f"cursor move <= {MOVE_INSTRUCTIONS:,} instructions", per_move, MOVE_INSTRUCTIONS,
+              f"{num(per_move)} per key")
+        if baseline:
+            moves = [s["bytes"] or 0 for s in editor["steps"] if s["kind"] == "move"]
+            before = [s["bytes"] or 0 for s in baseline["steps"] if s["kind"] == "move"]
+            worse = sum(1 for now, then in zip(moves, before) if now > then)
+            check("cursor moves: no move sends more bytes than quelm@baseline's", worse, 0,
+                  f"{sum(moves)} bytes over the script's {len(moves)} moves, "
+                  f"quelm@baseline {sum(before)}; {worse} moves send more")
+        check(f"first frame <= {FIRST_FRAME_BYTES:,} bytes", editor["frame_bytes"],
+              FIRST_FRAME_BYTES, f"{num(editor['frame_bytes'])} bytes")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--demo-tool", required=True, help="path of make_demo_save")
@@ -522,9 +570,12 @@ def main():
     parser.add_argument("--term", default=TERMINAL["TERM"], help="the TERM programs run under")
     parser.add_argument("--locale", default=TERMINAL["LOCALE"],
                         help="the LANG and LC_ALL programs run under")
+    parser.add_argument("--terminfo", metavar="DIR",
+                        help="a folder of terminfo entries looked in first (TERMINFO)")
     parser.add_argument("programs", nargs="+", metavar="NAME=COMMAND")
     args = parser.parse_args()
-    TERMINAL.update(TERM=args.term, LOCALE=args.locale)
+    TERMINAL.update(TERM=args.term, LOCALE=args.locale,
+                    TERMINFO=os.path.abspath(args.terminfo) if args.terminfo else None)
 
     programs = []
     for program in args.programs:
@@ -564,6 +615,7 @@ def main():
             print(f"-- the end: {sessions[0]['end_data']!r}")
         sys.stdout.flush()
     print_targets(results, instructions)
+    print_goal_set_5(results, instructions)
 
 
 if __name__ == "__main__":
