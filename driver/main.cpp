@@ -33,6 +33,14 @@ int signalAfterRun(TerminalConsole& con) {
     return con.signalAfterRun();
 }
 
+// The terminal's window title names the save file as the screens do, and
+// marks it while there are edits to lose.
+void showRunInTitle(TerminalConsole& con, const RunState& state) {
+    con.showTitleOf([&state] { return TitleText{state.savePath, editsUnsaved(state)}; });
+}
+
+void showRunInTitle(HeadlessConsole&, const RunState&) {}
+
 // Headless, every signal ends the run the system's way, and the end of the
 // keys is an error of its own.
 int signalAfterRun(HeadlessConsole&) {
@@ -57,6 +65,7 @@ template <class FrontEnd>
 int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing) {
     RunState state;
     state.longWords = longOptionNames();
+    showRunInTitle(con, state);
     PosixFileAccess files(historyPlaceFromEnvironment());
     int status = 0;
     bool regularEnd = false;

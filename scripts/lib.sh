@@ -7,10 +7,13 @@
 # the text modes in scripts and as git's diff and merge drivers. libacl1-dev
 # and libattr1-dev copy a save file's access control list and extended
 # attributes; acl, attr and e2fsprogs give the saving tests setfacl,
-# setfattr and chattr.
+# setfattr and chattr; xvfb, xterm and x11-utils (xwininfo) an xterm on a
+# virtual display of a test's own, whose window title the terminal tests
+# read.
 QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
     nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema
-    libc++-dev libc++abi-dev googletest locales jq git libacl1-dev libattr1-dev acl attr e2fsprogs)
+    libc++-dev libc++abi-dev googletest locales jq git libacl1-dev libattr1-dev acl attr e2fsprogs
+    xvfb xterm x11-utils)
 
 # What scripts/package needs on top: dpkg-shlibdeps (dpkg-dev) for the
 # dependencies, lintian for the package's check.

@@ -1,7 +1,7 @@
 // How the cells of the in-memory screen look on the terminal, as plain data:
 // the PC's text attributes as the terminal's colours and attributes, and the
-// glyphs that stand in where the user's character set lacks one. No curses
-// here, so the tables can be checked alone.
+// glyphs that stand in where the user's character set lacks one. No terminal
+// library here, so the tables can be checked alone.
 #pragma once
 
 #include <cstdint>

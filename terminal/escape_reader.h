@@ -1,11 +1,12 @@
 // What an ESC from the terminal stands for, judged by what follows it within
-// the escape delay. Curses hands over an ESC when the bytes after it are no
-// key it knows: ESC alone is the ESC key, ESC and a character is Alt with
-// that character, and any other escape sequence (CSI, SS3, mouse reports,
-// focus events, bracketed-paste markers) is read to its end and dropped, as
-// are the control strings (OSC, DCS, APC, PM, SOS) that terminals send as
-// answers. Plain data in and out, so every case can be checked without a
-// terminal.
+// the escape delay. The key reader hands over an ESC when the bytes after it
+// are no key it knows: ESC alone is the ESC key, ESC and a character is Alt
+// with that character, and any other escape sequence (CSI, SS3, mouse
+// reports of every encoding, focus events, bracketed-paste markers) is read
+// to its end and dropped, as are the control strings (OSC, DCS, APC, PM,
+// SOS) that terminals send as answers, however long. The 8-bit forms of
+// the introducers come here as their 7-bit forms, marked as such. Plain
+// data in and out, so every case can be checked without a terminal.
 #pragma once
 
 #include <cerrno>
@@ -22,13 +23,15 @@ inline constexpr char32_t kNotACharacter = U'\uFFFD';
 struct TerminalInput {
     enum class Kind {
         character,  // `ch`, a character the terminal sent as itself
-        key,        // a key curses decoded; `key` is its DOS key, if it has one
+        key,        // a key sequence read whole; `key` is its DOS key, if it has one
         nothing,    // nothing more came within the escape delay
     };
     Kind kind = Kind::nothing;
     char32_t ch = 0;
     std::optional<DosKey> key;
-    int bytes = 1;  // of a character: how many bytes it took
+    int bytes = 1;          // of a character: how many bytes it took
+    std::uint8_t lead = 0;  // of a character: its first byte
+    bool eightBit = false;  // an ESC that stands for the first byte of an 8-bit introducer
 };
 
 struct AfterEscape {
@@ -52,9 +55,25 @@ inline std::optional<int> escapeDelayFrom(const char* text) {
     return static_cast<int>(value);
 }
 
-// A control string whose terminator never comes ends after this many bytes,
-// or when nothing comes within the escape delay.
-inline constexpr int kLongestControlString = 4096;
+// The 8-bit introducers (C1 controls) and the second byte of their 7-bit
+// forms: CSI, SS3, OSC, DCS, APC, PM and SOS. ST, which ends a control
+// string, is read as such where one is under way, and is nothing alone.
+struct EightBitIntroducer {
+    char32_t c1;
+    char sevenBit;
+};
+inline constexpr EightBitIntroducer kEightBitIntroducers[] = {
+    {0x9B, '['}, {0x8F, 'O'}, {0x9D, ']'}, {0x90, 'P'}, {0x9F, '_'}, {0x9E, '^'}, {0x98, 'X'},
+};
+inline constexpr char32_t kStringTerminator = 0x9C;
+
+// The second byte of the 7-bit form of an 8-bit introducer, 0 for any other
+// character.
+constexpr char sevenBitFormOf(char32_t ch) {
+    for (const EightBitIntroducer& introducer : kEightBitIntroducers)
+        if (introducer.c1 == ch) return introducer.sevenBit;
+    return 0;
+}
 
 namespace escape_detail {
 
@@ -77,25 +96,57 @@ AfterEscape dropControlSequence(Next& next, TerminalInput in) {
 }
 
 // Reads the rest of a control string whose introducer has been read, `in`
-// being the first input after it, and drops it: up to ST (ESC and a
-// backslash), or for OSC also BEL.
+// being the first input after it, and drops it, however long it is: up to
+// ST (ESC and a backslash, or its 8-bit form), or for OSC also BEL. A
+// string whose end never comes ends where nothing comes within the escape
+// delay.
 template <class Next>
 AfterEscape dropControlString(Next& next, TerminalInput in, bool bellEnds) {
     bool afterEscape = false;
-    for (int bytes = 0;;) {
+    for (;;) {
         if (in.kind == TerminalInput::Kind::nothing) return {};
         if (in.kind == TerminalInput::Kind::character) {
             if (afterEscape && in.ch == '\\') return {};
+            if (in.ch == kStringTerminator) return {};
             if (bellEnds && in.ch == 0x07) return {};
             afterEscape = in.ch == 0x1B;
-            bytes += in.bytes;
         } else {
             afterEscape = false;
-            ++bytes;
         }
-        if (bytes >= kLongestControlString) return {};
         in = next();
     }
+}
+
+// A byte that starts a two-byte UTF-8 character, and one that continues it.
+constexpr bool isUtf8Lead(std::uint8_t byte) {
+    return byte >= 0xC2 && byte <= 0xDF;
+}
+constexpr bool isUtf8Continuation(std::uint8_t byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+// A mouse report of the X10 form, ESC [ M having been read: button, column
+// and row follow, each one byte, whatever character it makes (a column or
+// row from 96 on is a byte above 0x7F) or none; in the UTF-8 form (mode
+// 1005) one from 96 on takes the two bytes of one UTF-8 character, which a
+// UTF-8 locale reads as one character and any other as two.
+template <class Next>
+AfterEscape dropMouseReport(Next& next) {
+    std::optional<TerminalInput> held;
+    for (int field = 0; field < 3; ++field) {
+        TerminalInput part = held ? *held : next();
+        held.reset();
+        if (part.kind == TerminalInput::Kind::nothing) return {};
+        if (part.kind == TerminalInput::Kind::key) return {std::nullopt, part};
+        if (part.bytes != 1 || !isUtf8Lead(part.lead)) continue;
+        TerminalInput rest = next();
+        if (rest.kind == TerminalInput::Kind::character && rest.bytes == 1 &&
+            isUtf8Continuation(rest.lead))
+            continue;
+        held = rest;  // the next field
+    }
+    if (held && held->kind != TerminalInput::Kind::nothing) return {std::nullopt, held};
+    return {};
 }
 
 // ESC [ has been read.
@@ -104,30 +155,25 @@ AfterEscape dropCsi(Next& next) {
     TerminalInput in = next();
     // The Linux console's F1 to F5 are ESC [ [ and one letter.
     if (isCharacter(in, '[')) return dropControlSequence(next, next());
-    if (isCharacter(in, 'M')) {
-        // An X10 mouse report: button, column and row follow as three
-        // bytes, whatever characters they make.
-        for (int bytes = 0; bytes < 3;) {
-            TerminalInput part = next();
-            if (part.kind == TerminalInput::Kind::nothing) return {};
-            if (part.kind == TerminalInput::Kind::key) return {std::nullopt, part};
-            bytes += part.bytes;
-        }
-        return {};
-    }
+    if (isCharacter(in, 'M')) return dropMouseReport(next);
+    // Every other mouse report (SGR's ESC [ <, urxvt's ESC [ and its
+    // numbers) is a control sequence like any other.
     return dropControlSequence(next, in);
 }
 
 // What follows one ESC: `in` is the first input after it. `escape` is what
-// ESC alone stands for.
+// ESC alone stands for; `eightBit`: the ESC stands for an 8-bit
+// introducer's first byte, so nothing of it is Alt with a key.
 template <class Next>
-AfterEscape afterOneEscape(Next& next, TerminalInput in, DosKey escape) {
+AfterEscape afterOneEscape(Next& next, TerminalInput in, std::optional<DosKey> escape,
+                           bool eightBit = false) {
+    auto alt = [eightBit](DosKey key) { return eightBit ? std::nullopt : altKeyFor(key); };
     switch (in.kind) {
         case TerminalInput::Kind::nothing:
             return {escape, std::nullopt};
         case TerminalInput::Kind::key:
             // ESC ahead of a key's own sequence: Alt with that key.
-            return {in.key ? altKeyFor(*in.key) : std::nullopt, std::nullopt};
+            return {in.key ? alt(*in.key) : std::nullopt, std::nullopt};
         case TerminalInput::Kind::character:
             break;
     }
@@ -139,28 +185,30 @@ AfterEscape afterOneEscape(Next& next, TerminalInput in, DosKey escape) {
         // DCS and SOS, unless nothing follows: then it was Alt+P or Alt+X.
         TerminalInput rest = next();
         if (rest.kind == TerminalInput::Kind::nothing)
-            return {altKeyFor({static_cast<std::uint8_t>(in.ch), false}), {}};
+            return {alt({static_cast<std::uint8_t>(in.ch), false}), {}};
         return dropControlString(next, rest, false);
     }
     if (in.ch == 'O') {
         // SS3 and one key, unless nothing follows: then it was Alt+O.
         TerminalInput rest = next();
-        if (rest.kind == TerminalInput::Kind::nothing) return {altKeyFor({'O', false}), {}};
+        if (rest.kind == TerminalInput::Kind::nothing) return {alt({'O', false}), {}};
         return dropControlSequence(next, rest);
     }
     if (in.ch == 0x1B) return {std::nullopt, in};
-    if (in.ch < 0x80) return {altKeyFor({static_cast<std::uint8_t>(in.ch), false}), {}};
+    if (in.ch < 0x80) return {alt({static_cast<std::uint8_t>(in.ch), false}), {}};
     return {};
 }
 
 }  // namespace escape_detail
 
 // Called with the ESC read; `next` gives the following inputs, each waited
-// for no longer than the escape delay.
+// for no longer than the escape delay. `eightBit`: the ESC stands for the
+// first byte of an 8-bit introducer, whose 7-bit form comes next.
 template <class Next>
-AfterEscape readAfterEscape(Next next) {
+AfterEscape readAfterEscape(Next next, bool eightBit = false) {
     constexpr DosKey kEscape{Key::kEscape, false};
     TerminalInput in = next();
+    if (eightBit) return escape_detail::afterOneEscape(next, in, std::nullopt, true);
     if (!escape_detail::isCharacter(in, 0x1B))
         return escape_detail::afterOneEscape(next, in, kEscape);
     // ESC ESC: Alt+ESC when nothing follows; ahead of a sequence, the

@@ -7,7 +7,7 @@
 
 #include "platform/screen_buffer.h"
 #include "terminal/cell_looks.h"
-#include "terminal/final_screen_glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace {
 
@@ -18,25 +18,47 @@ constexpr int kRows = ScreenBuffer::kRows;
 // ends a coloured row, both from the terminal's entry; empty when the entry
 // has no such strings.
 std::string finalScreenLook(const CellLook& look, const Capabilities& entry) {
-    std::string text(entry.view(Capability::sgr0));
-    auto add = [&text, &entry](Capability capability) { text += entry.view(capability); };
+    std::string text;
+    auto add = [&text, &entry](Capability capability) { entry.append(text, capability); };
+    add(Capability::sgr0);
     if (look.bold) add(Capability::bold);
     if (look.underline) add(Capability::smul);
     if (look.blink) add(Capability::blink);
     if (look.reverse) add(Capability::rev);
     if (look.colour) {
         if (const char* setaf = entry.string(Capability::setaf))
-            text += tiparm(setaf, look.foreground);
+            entry.append(text, tiparm(setaf, look.foreground));
         if (const char* setab = entry.string(Capability::setab))
-            text += tiparm(setab, look.background);
+            entry.append(text, tiparm(setab, look.background));
     }
     return text;
 }
 
 }  // namespace
 
-std::string finalScreenText(const std::uint8_t* bytes, int colours, const Capabilities& entry) {
-    FinalScreenGlyphs glyphs(entry);
+std::string finalScreenText(const std::uint8_t* bytes, int colours, bool utf8,
+                            const Capabilities& entry, int width) {
+    // A row that fills the terminal's width has moved the cursor to the
+    // next line already where the last column wraps as it is written: a line
+    // feed after it would leave a blank line between the rows.
+    const bool wrapsAtOnce = entry.flag(Capability::am) && !entry.flag(Capability::xenl);
+    TerminalGlyphs glyphs(utf8, entry);
+    // Each glyph of the line-drawing set is sent in it, and every other
+    // outside it: the set is left before an attribute string and at the end
+    // of a row, so that neither is read in it.
+    bool drawing = false;
+    auto endLineDrawing = [&](std::string& out) {
+        if (drawing) out += glyphs.leaveLineDrawing();
+        drawing = false;
+    };
+    auto append = [&](std::string& out, std::uint8_t ch) {
+        const Glyph& glyph = glyphs.of(ch);
+        if (glyph.lineDrawing != drawing) {
+            out += glyph.lineDrawing ? glyphs.enterLineDrawing() : glyphs.leaveLineDrawing();
+            drawing = glyph.lineDrawing;
+        }
+        out += glyph.text;
+    };
     // Straight from the raw cells, scanning each row once from its end: it
     // runs on every exit, and cell by cell it cost a tenth of the start-up.
     auto lastColumnOf = [bytes](int row) {
@@ -49,8 +71,8 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, const Capabi
     while (lastRow > 0 && lastColumnOf(lastRow) == 0) --lastRow;
     std::string out;
     out.reserve(static_cast<std::size_t>(lastRow) * (kColumns + 16));
-    const std::string reset =
-        colours > 0 ? std::string(entry.view(Capability::sgr0)) : std::string();
+    std::string reset;
+    if (colours > 0) entry.append(reset, Capability::sgr0);
     std::array<std::string, 256> looks;
     for (int row = 1; row <= lastRow; ++row) {
         const std::uint8_t* line = bytes + static_cast<std::size_t>(row - 1) * kColumns * 2;
@@ -59,28 +81,35 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, const Capabi
         for (int column = 1; column <= lastColumn; ++column) {
             std::uint8_t ch = line[2 * (column - 1)], attr = line[2 * (column - 1) + 1];
             if (colours > 0 && attr != shownAttr) {
-                glyphs.endLineDrawing(out);
+                endLineDrawing(out);
                 // Each look is made from the terminal's strings once.
                 std::string& look = looks[attr];
                 if (look.empty()) look = finalScreenLook(cellLook(attr, colours), entry);
                 out += look;
                 shownAttr = attr;
             }
-            glyphs.append(out, ch);
+            append(out, ch);
         }
-        glyphs.endLineDrawing(out);
+        endLineDrawing(out);
         if (shownAttr >= 0) out += reset;
-        out += '\n';
+        if (!wrapsAtOnce || lastColumn < width) out += '\n';
     }
     return out;
 }
 
-std::string videoRefusedLine(bool known, int width, int height, int colours) {
-    // One line that fits the narrowest terminal this can be about.
-    std::string has = !known ? "this terminal type is unknown"
-                             : "this terminal is " + std::to_string(width) + "x" +
-                                   std::to_string(height) + " with " +
-                                   (colours >= 8 ? std::to_string(colours) : std::string("no")) +
-                                   " colours";
-    return "quelm: needs 80x25 and colours; " + has + "\n";
+std::string videoRefusedLine(const std::string& whyNot, int width, int height, int colours) {
+    const std::string needs = "quelm: needs 80x24 and colours; ";
+    if (!whyNot.empty()) return needs + whyNot + "\n";
+    const bool fits = width >= kColumns && height >= kRows - 1;
+    std::string line = needs + "this terminal is " + std::to_string(width) + "x" +
+                       std::to_string(height) + " with " +
+                       (colours >= 8 ? std::to_string(colours) : std::string("no")) + " colours; ";
+    // The ways out of what it lacks.
+    if (!fits)
+        line +=
+            "make the window larger, run resize -s 25 80, or start quelm with /ASSUME to "
+            "draw what fits";
+    else
+        line += "start quelm with /ASSUME to draw without them";
+    return line + "\n";
 }

@@ -1,6 +1,6 @@
-// The terminal's keys as DOS key codes, as plain data: what curses names,
-// what terminals send, Alt with a key, and characters. No curses here, so
-// the tables can be checked alone.
+// The terminal's keys as DOS key codes, as plain data: the keys a terminfo
+// entry names, what terminals send, Alt with a key, and characters. No
+// terminfo library here, so the tables can be checked alone.
 #pragma once
 
 #include <algorithm>
@@ -21,11 +21,6 @@ struct DosKey {
     bool operator==(const DosKey&) const = default;
 };
 
-struct NamedKey {
-    std::string_view name;  // as curses' keyname() reports the key
-    DosKey dos;
-};
-
 // F1 to F12, one row each: how xterm and tmux send the key with a modifier.
 // F1 to F4 go as ESC [ 1 ; m and the final byte of their SS3 form, the
 // others as ESC [ n ; m ~ with the n of their plain form.
@@ -40,11 +35,12 @@ inline constexpr FunctionKey kFunctionKeys[] = {
 inline constexpr int kFunctionKeyCount = static_cast<int>(std::size(kFunctionKeys));
 
 // F1 to F12 with one modifier (or none): the m that xterm sends for it, the
-// number of curses' KEY_F(n) for F1 with it (F2 to F12 follow), and the DOS
-// scan codes of F1 (F2 to F10 follow) and of F11 (F12 follows).
+// number of the entry's function key that is F1 with it where the entry
+// numbers its keys as xterm does (F2 to F12 follow), and the DOS scan codes
+// of F1 (F2 to F10 follow) and of F11 (F12 follows).
 struct FunctionKeyModifier {
     char parameter;  // 0 for none
-    int firstCursesNumber;
+    int firstEntryNumber;
     std::uint8_t dosF1;
     std::uint8_t dosF11;
 };
@@ -63,7 +59,7 @@ constexpr DosKey functionKeyWith(const FunctionKeyModifier& modifier, int key) {
 
 namespace key_detail {
 
-// A name or a sequence made at compile time, with room for the longest.
+// A sequence made at compile time, with room for the longest.
 struct MadeText {
     char bytes[12] = {};
     std::size_t size = 0;
@@ -85,23 +81,6 @@ struct MadeKey {
 
 constexpr std::size_t kModifierCount = std::size(kFunctionKeyModifiers);
 constexpr std::size_t kModifiedFunctionKeyCount = kFunctionKeyCount * kModifierCount;
-
-// KEY_F(n) of F1 to F12, unmodified and with each modifier.
-constexpr auto namedFunctionKeys() {
-    std::array<MadeKey, kFunctionKeyCount + kModifiedFunctionKeyCount> rows{};
-    std::size_t at = 0;
-    auto addRows = [&](const FunctionKeyModifier& modifier) {
-        for (int key = 1; key <= kFunctionKeyCount; ++key, ++at) {
-            rows[at].text.add("KEY_F(");
-            rows[at].text.addNumber(modifier.firstCursesNumber + key - 1);
-            rows[at].text.add(')');
-            rows[at].dos = functionKeyWith(modifier, key);
-        }
-    };
-    addRows(kUnmodified);
-    for (const FunctionKeyModifier& modifier : kFunctionKeyModifiers) addRows(modifier);
-    return rows;
-}
 
 // What xterm sends for F1 to F12 with each modifier.
 constexpr auto modifiedFunctionKeySequences() {
@@ -127,7 +106,6 @@ constexpr auto modifiedFunctionKeySequences() {
     return rows;
 }
 
-inline constexpr auto kNamedFunctionKeys = namedFunctionKeys();
 inline constexpr auto kModifiedFunctionKeySequences = modifiedFunctionKeySequences();
 
 // The made rows as rows of `Row` (a text and a DOS key), viewing the text
@@ -152,58 +130,123 @@ constexpr std::array<Row, (Sizes + ...)> joined(const std::array<Row, Sizes>&...
 
 }  // namespace key_detail
 
-// The keys curses decodes from the terminal's escape sequences, by the
-// names of the terminfo convention: F13 to F24 are Shift+F1 to Shift+F12,
-// F25 to F36 Ctrl+F1 to Ctrl+F12, F49 to F60 Alt+F1 to Alt+F12. The
-// keypad's keys come as characters, as on DOS with NumLock on: its digit
-// keys (A1 to C3 and the extended ka2, kb1, kb3, kc2) are the digits, its
-// operators and Enter the characters; its centre key without NumLock (kp5,
-// BEG) is the PC's keypad 5 without NumLock. Find and Select stand where
-// VT220-style keyboards have Home and End.
-inline constexpr auto kNamedKeys = key_detail::joined(
-    std::to_array<NamedKey>({
-        {"KEY_UP", {Key::kUp, true}},
-        {"KEY_DOWN", {Key::kDown, true}},
-        {"KEY_LEFT", {Key::kLeft, true}},
-        {"KEY_RIGHT", {Key::kRight, true}},
-        {"KEY_PPAGE", {Key::kPageUp, true}},
-        {"KEY_NPAGE", {Key::kPageDown, true}},
-        {"KEY_HOME", {Key::kHome, true}},
-        {"KEY_END", {Key::kEnd, true}},
-        {"KEY_FIND", {Key::kHome, true}},
-        {"KEY_SELECT", {Key::kEnd, true}},
-        {"KEY_IC", {Key::kInsert, true}},
-        {"KEY_DC", {Key::kDelete, true}},
-        {"KEY_BEG", {Key::kKeypadCentre, true}},
-    }),
-    key_detail::rowsOf<NamedKey>(key_detail::kNamedFunctionKeys),
-    std::to_array<NamedKey>({
-        {"KEY_BTAB", {Key::kShiftTab, true}},
-        {"KEY_A1", {'7', false}},
-        {"KEY_A3", {'9', false}},
-        {"KEY_B2", {'5', false}},
-        {"KEY_C1", {'1', false}},
-        {"KEY_C3", {'3', false}},
-        // The other keypad keys, which some entries name as extended capabilities.
-        {"ka2", {'8', false}},
-        {"kb1", {'4', false}},
-        {"kb3", {'6', false}},
-        {"kc2", {'2', false}},
-        {"kp5", {Key::kKeypadCentre, true}},
-        {"KEY_ENTER", {Key::kEnter, false}},
-        {"KEY_BACKSPACE", {Key::kBackspace, false}},
-        {"kpADD", {'+', false}},
-        {"kpSUB", {'-', false}},
-        {"kpMUL", {'*', false}},
-        {"kpDIV", {'/', false}},
-        {"kpDOT", {'.', false}},
-        {"kpCMA", {',', false}},
-        {"kpZRO", {'0', false}},
-    }));
+// A key the terminal's entry names by a terminfo capability: where it
+// stands among the standard string capabilities (in the order of the
+// compiled entry), or -1 for an extension that ncurses reads by its name;
+// and the DOS key it is, or nothing for a key the editor has none for (it is
+// still read whole, and dropped). The keypad's keys come as characters, as
+// on DOS with NumLock on: its digit keys (A1 to C3 and the extensions ka2,
+// kb1, kb3, kc2) are the digits, its operators and Enter the characters; its
+// centre key without NumLock (kbeg, kp5) is the PC's keypad 5 without
+// NumLock. Find and Select stand where VT220-style keyboards have Home and
+// End. The function keys have a table of their own (functionKeyMeaning).
+struct KeyCapability {
+    std::string_view name;
+    std::int16_t standard;
+    std::optional<DosKey> dos;
+};
+inline constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", 87, DosKey{Key::kUp, true}},
+    {"kcud1", 61, DosKey{Key::kDown, true}},
+    {"kcub1", 79, DosKey{Key::kLeft, true}},
+    {"kcuf1", 83, DosKey{Key::kRight, true}},
+    {"kpp", 82, DosKey{Key::kPageUp, true}},
+    {"knp", 81, DosKey{Key::kPageDown, true}},
+    {"khome", 76, DosKey{Key::kHome, true}},
+    {"kend", 164, DosKey{Key::kEnd, true}},
+    {"kfnd", 167, DosKey{Key::kHome, true}},
+    {"kslt", 193, DosKey{Key::kEnd, true}},
+    {"kich1", 77, DosKey{Key::kInsert, true}},
+    {"kdch1", 59, DosKey{Key::kDelete, true}},
+    {"kbeg", 158, DosKey{Key::kKeypadCentre, true}},
+    {"kcbt", 148, DosKey{Key::kShiftTab, true}},
+    {"ka1", 139, DosKey{'7', false}},
+    {"ka3", 140, DosKey{'9', false}},
+    {"kb2", 141, DosKey{'5', false}},
+    {"kc1", 142, DosKey{'1', false}},
+    {"kc3", 143, DosKey{'3', false}},
+    {"kent", 165, DosKey{Key::kEnter, false}},
+    {"kbs", 55, DosKey{Key::kBackspace, false}},
+    {"ka2", -1, DosKey{'8', false}},
+    {"kb1", -1, DosKey{'4', false}},
+    {"kb3", -1, DosKey{'6', false}},
+    {"kc2", -1, DosKey{'2', false}},
+    {"kp5", -1, DosKey{Key::kKeypadCentre, true}},
+    {"kpADD", -1, DosKey{'+', false}},
+    {"kpSUB", -1, DosKey{'-', false}},
+    {"kpMUL", -1, DosKey{'*', false}},
+    {"kpDIV", -1, DosKey{'/', false}},
+    {"kpDOT", -1, DosKey{'.', false}},
+    {"kpCMA", -1, DosKey{',', false}},
+    {"kpZRO", -1, DosKey{'0', false}},
+    // Keys with Shift, and keys a PC keyboard does not have.
+    {"kLFT", 201, std::nullopt},
+    {"kRIT", 210, std::nullopt},
+    {"kHOM", 199, std::nullopt},
+    {"kEND", 194, std::nullopt},
+    {"kDC", 191, std::nullopt},
+    {"kIC", 200, std::nullopt},
+    {"kNXT", 204, std::nullopt},
+    {"kPRV", 206, std::nullopt},
+    {"kFND", 197, std::nullopt},
+    {"kri", 85, std::nullopt},
+    {"kind", 84, std::nullopt},
+    {"kel", 63, std::nullopt},
+    {"kll", 80, std::nullopt},
+    {"khlp", 168, std::nullopt},
+    {"kspd", 184, std::nullopt},
+    {"krdo", 177, std::nullopt},
+    {"kund", 185, std::nullopt},
+    {"kres", 182, std::nullopt},
+    {"kopt", 174, std::nullopt},
+    {"kil1", 78, std::nullopt},
+    {"kdl1", 60, std::nullopt},
+};
 
-constexpr std::optional<DosKey> dosKeyForName(std::string_view name) {
-    for (const NamedKey& key : kNamedKeys)
-        if (key.name == name) return key.dos;
+// The entry's function keys kf0 to kf63.
+inline constexpr int kEntryFunctionKeys = 64;
+
+// Where kf`number` stands among the standard string capabilities: kf0 and
+// kf1, then kf10, then kf2 to kf9, and kf11 to kf63 much later.
+constexpr std::int16_t functionKeyStandardIndex(int number) {
+    if (number <= 1) return static_cast<std::int16_t>(65 + number);
+    if (number == 10) return 67;
+    if (number <= 9) return static_cast<std::int16_t>(66 + number);
+    return static_cast<std::int16_t>(205 + number);
+}
+
+// How an entry numbers its function keys beyond F12. xterm's way (the
+// terminfo convention, which tmux, screen's xterm forms and the BSD console
+// follow): kf13 to kf24 are Shift+F1 to Shift+F12, kf25 to kf36 Ctrl+F1 to
+// Ctrl+F12, kf49 to kf60 Alt+F1 to Alt+F12. The VT220's (the Linux console,
+// rxvt): kf11 to kf20 are the VT220's F11 to F20, which are F11, F12 and
+// Shift+F3 to Shift+F10 on a PC keyboard (Shift+F1 and Shift+F2 send what
+// F11 and F12 send, and are F11 and F12 there, as the console's own keymap
+// names them); rxvt goes on with Shift+F11 and Shift+F12 as kf21 and kf22
+// and Ctrl+F1 to Ctrl+F12 as kf23 to kf34.
+enum class FunctionKeyNumbering { xterm, vt220 };
+
+// What the VT220 sends for its F13, as such an entry's kf13 has it.
+inline constexpr std::string_view kVt220F13 = "\x1b[25~";
+
+// The numbering of an entry whose kf13 is `kf13` (empty where it has none).
+constexpr FunctionKeyNumbering functionKeyNumbering(std::string_view kf13) {
+    return kf13 == kVt220F13 ? FunctionKeyNumbering::vt220 : FunctionKeyNumbering::xterm;
+}
+
+// The DOS key of the entry's kf`number`, numbered as `numbering` says.
+constexpr std::optional<DosKey> functionKeyMeaning(int number, FunctionKeyNumbering numbering) {
+    if (number >= 1 && number <= kFunctionKeyCount) return functionKeyWith(kUnmodified, number);
+    if (numbering == FunctionKeyNumbering::vt220) {
+        if (number >= 13 && number <= 20) return functionKeyWith(kShifted, number - 10);
+        if (number == 21 || number == 22) return functionKeyWith(kShifted, number - 10);
+        if (number >= 23 && number <= 34) return functionKeyWith(kWithCtrl, number - 22);
+        return std::nullopt;
+    }
+    for (const FunctionKeyModifier& modifier : kFunctionKeyModifiers) {
+        const int key = number - modifier.firstEntryNumber + 1;
+        if (key >= 1 && key <= kFunctionKeyCount) return functionKeyWith(modifier, key);
+    }
     return std::nullopt;
 }
 
@@ -212,10 +255,19 @@ struct KeySequence {
     DosKey dos;
 };
 
+// A key sequence and the DOS key it stands for, if the editor has one for
+// it (a key the terminal's entry names may have none: it is read whole all
+// the same, and dropped).
+struct KnownKey {
+    std::string_view bytes;
+    std::optional<DosKey> dos;
+};
+
 // What xterm, tmux, screen, rxvt and the Linux console send for their keys,
 // in every form any of them uses; a terminfo entry names only one form of
-// each key, and some entries none. Curses is told each sequence the entry
-// lacks. The keypad in application mode (which curses asks for) sends
+// each key, and some entries none. They count where the entry has no key
+// of their bytes. The keypad in application mode (which the editor asks
+// for) sends
 // ESC O and a letter for each key; those keys come as the characters on
 // their caps, as on DOS with NumLock on.
 inline constexpr auto kKeySequences = key_detail::joined(

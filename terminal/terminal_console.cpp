@@ -1,12 +1,12 @@
 #include "terminal/terminal_console.h"
 
-#include <curses.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/posix/user_charset.h"
 #include "platform/posix/write_all.h"
 #include "terminal/final_screen.h"
 
@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kColumns = ScreenBuffer::kColumns;
 constexpr int kRows = ScreenBuffer::kRows;
+// A terminal of 24 rows, the size most terminal windows open at, shows all
+// but the bottom border with the file's name; every question is above it.
+constexpr int kFewestRows = kRows - 1;
 
 }  // namespace
 
@@ -27,26 +30,27 @@ TerminalConsole::TerminalConsole() {
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (output_) leaveOutput();
+    endFullScreen();
 }
 
 bool TerminalConsole::start() {
     if (session_.active()) return true;
-    if (session_.failed()) return false;
+    if (session_.failed() || ended_) return false;
     // Before this the terminal is as the shell left it, and a signal ends
     // the program the usual way; from here the terminal must be given back.
-    // Taken before curses starts, which would otherwise install its own.
     signals_.take();
     jobControl_.hold();
-    if (!session_.start(keys_.escapeDelayMs())) return false;
+    if (!session_.start()) return false;
+    jobControl_.take();
+    keys_.takeKeys(KeyMatcher(session_.capabilities().keys()));
     repaintAll_ = true;
     return true;
 }
 
 void TerminalConsole::setVideoMode(int mode) {
     if (start()) {
-        lines_ = LINES;
-        columns_ = COLS;
+        lines_ = session_.lines();
+        columns_ = session_.columns();
     }
     ScreenConsole::setVideoMode(mode);
     if (mode == 3 && currentVideoMode() != 3) modeRefused_ = true;
@@ -54,39 +58,28 @@ void TerminalConsole::setVideoMode(int mode) {
 
 bool TerminalConsole::supportsMode(int mode) const {
     if (!session_.active()) return false;
-    bool fits = LINES >= kRows && COLS >= kColumns;
+    bool fits = session_.lines() >= kFewestRows && session_.columns() >= kColumns;
     if (mode == 3) return fits && session_.colours() >= 8;
     if (mode == 7) return fits && session_.colours() < 8;
     return false;
 }
 
 void TerminalConsole::present() {
-    if (!outputTried_) {
-        outputTried_ = true;
-        output_ = TerminalOutput::create(session_.colours(), session_.utf8(),
-                                         session_.capabilities(), LINES, COLS);
-        if (output_) {
-            session_.handOverScreen();
-            jobControl_.takeSuspend(session_.capabilities().view(Capability::sgr0));
-        } else {
-            painter_ = std::make_unique<CursesPainter>(session_.colours(), session_.utf8());
-        }
-    }
-    int rows = std::min(kRows, LINES);
-    int columns = std::min(kColumns, COLS);
+    if (!output_)
+        output_ =
+            TerminalOutput::create(session_.output(), session_.colours(), session_.utf8(),
+                                   session_.capabilities(), session_.lines(), session_.columns());
+    if (title_) session_.showTitle(title_());
+    int rows = std::min(kRows, session_.lines());
+    int columns = std::min(kColumns, session_.columns());
     int cursorX = screen_.windowLeft() + screen_.cursorX() - 1;
     int cursorY = screen_.windowTop() + screen_.cursorY() - 1;
-    if (output_ && jobControl_.resumed()) repaintAll_ = true;
+    if (jobControl_.continued()) repaintAll_ = true;
     bool changed = repaintAll_ || screen_.generation() != shownGeneration_ ||
                    cursorX != shownCursorX_ || cursorY != shownCursorY_;
     if (changed) {
-        if (painter_) {
-            painter_->paint(screen_.bytes(), rows, columns, repaintAll_);
-            if (cursorX <= columns && cursorY <= rows) move(cursorY - 1, cursorX - 1);
-        } else {
-            if (repaintAll_) output_->repaintAll();
-            output_->update(screen_.bytes(), rows, columns, cursorY - 1, cursorX - 1);
-        }
+        if (repaintAll_) output_->repaintAll();
+        output_->update(screen_.bytes(), rows, columns, cursorY - 1, cursorX - 1);
         shownGeneration_ = screen_.generation();
         shownCursorX_ = cursorX;
         shownCursorY_ = cursorY;
@@ -94,28 +87,41 @@ void TerminalConsole::present() {
     }
     if (screen_.bells() != bellsRung_) {
         bellsRung_ = screen_.bells();
-        beep();
+        session_.ringBell();
     }
-    if (changed && painter_) refresh();
 }
 
 void TerminalConsole::resized() {
-    if (output_) {
-        // curses believes the attributes are reset: made so before it
-        // writes.
-        output_->resetAttributes();
-        session_.catchUpAfterResize();
-        output_->resized(LINES, COLS);
-    } else {
-        clearok(stdscr, TRUE);
-    }
+    session_.takeNewSize();
+    if (output_) output_->resized(session_.lines(), session_.columns());
     repaintAll_ = true;
 }
 
-void TerminalConsole::leaveOutput() {
-    if (int row = output_->leave(); row >= 0) session_.cursorIsAt(row, 0);
+void TerminalConsole::suspend() {
+    if (!session_.active()) return;
+    // The shell's own colours first: what the terminal shows after the
+    // stop is drawn in them.
+    if (output_) output_->resetAttributes();
+    session_.leaveFullScreen(false);
+    session_.giveModesBack();
+    jobControl_.stop();
+    // The shell's modes as they are now, for the end: they may have been
+    // changed while the editor was stopped.
+    session_.takeModes();
+    session_.takeNewSize();
+    session_.enterFullScreen();
+    if (output_) output_->resized(session_.lines(), session_.columns());
+    repaintAll_ = true;
+}
+
+void TerminalConsole::endFullScreen() {
+    ended_ = true;
+    if (!session_.active()) return;
+    // The output layer's end: the attributes reset, the cursor at the
+    // start of the bottom row.
+    if (output_) output_->leave();
+    session_.end();
     jobControl_.giveBack();
-    output_.reset();
 }
 
 int TerminalConsole::readKey() {
@@ -131,16 +137,27 @@ int TerminalConsole::signalAfterRun() {
 }
 
 void TerminalConsole::showFinalScreen() {
-    // Colours only where the editor has seen that the terminal has them.
+    const bool started = session_.active();
+    // The final screen goes to standard output: on the terminal in its
+    // colours where the editor drew there and has seen that it has them;
+    // as text where standard output is a file or a pipe.
+    const bool onTerminal =
+        started ? session_.drawsOnStandardOutput() : ::isatty(STDOUT_FILENO) != 0;
     const int colours = session_.colours();
-    const int shownColours =
-        session_.active() && colours >= 8 && ::isatty(STDOUT_FILENO) ? colours : 0;
+    const int shownColours = started && onTerminal && colours >= 8 ? colours : 0;
+    // The character set was taken with the terminal; a run that ended before
+    // it needed the terminal takes it now.
+    const bool utf8 = started || session_.failed() ? session_.utf8() : takeUserCharset();
     // The terminal's entry stays loaded after the end of full-screen mode.
-    if (output_) leaveOutput();
-    session_.leaveFullScreen();
+    endFullScreen();
     std::fflush(stdout);
-    writeAll(STDOUT_FILENO,
-             finalScreenText(screen_.bytes(), shownColours, session_.capabilities()));
-    if (modeRefused_)
-        writeAll(STDERR_FILENO, videoRefusedLine(!session_.failed(), columns_, lines_, colours));
+    if (onTerminal)
+        writeAll(STDOUT_FILENO, finalScreenText(screen_.bytes(), shownColours, utf8,
+                                                session_.capabilities(), session_.columns()));
+    else
+        writeAll(STDOUT_FILENO, screen_.dumpText());
+    // Also under /ASSUME, where no check ran, a terminal that cannot be
+    // drawn on at all says why.
+    if (modeRefused_ || session_.failed())
+        writeAll(STDERR_FILENO, videoRefusedLine(session_.whyNot(), columns_, lines_, colours));
 }

@@ -1,22 +1,22 @@
-// The front end for a real terminal, on ncursesw: the in-memory screen shown
-// at the terminal's top-left corner, keys read as DOS key codes, and on the
-// way out the terminal restored with the final screen left in view. The
-// parts: the capabilities of the terminal's entry (capabilities), the job
-// control (terminal_signals), curses' start and end (curses_session), the
-// keys (key_input), the picture (terminal_output, or curses_painter where
-// the terminal's entry does not allow it) and the final screen
-// (final_screen); the signals that end a run are platform's
+// The front end for a real terminal, on its terminfo entry alone: the
+// in-memory screen shown at the terminal's top-left corner, keys read as
+// DOS key codes, and on the way out the terminal restored with the final
+// screen left in view. The parts: the capabilities of the terminal's entry
+// (capabilities), the job control (terminal_signals), the terminal's start
+// and end (terminal_session), the keys (key_input), the picture
+// (terminal_output), the window's title (window_title) and the final
+// screen (final_screen); the signals that end a run are platform's
 // (EndingSignalCatch).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/posix/ending_signals.h"
 #include "platform/screen_console.h"
-#include "terminal/curses_painter.h"
-#include "terminal/curses_session.h"
 #include "terminal/key_input.h"
 #include "terminal/terminal_output.h"
+#include "terminal/terminal_session.h"
 #include "terminal/terminal_signals.h"
 
 // Whether the keys come from a terminal (standard input is one), so that the
@@ -38,9 +38,13 @@ class TerminalConsole : public ScreenConsole, private KeyInput::Display {
     int readKey() override;
     // The video probe: the terminal's size and colours decide which mode takes.
     void setVideoMode(int mode) override;
+    // What the window's title shows, asked each time the editor waits for
+    // a key (where the terminal has a title to set).
+    void showTitleOf(std::function<TitleText()> title) { title_ = std::move(title); }
     // Leaves full-screen mode and prints the final screen's rows in their
-    // colours; when the video check failed, adds a line on standard error
-    // with what the editor needs and what the terminal has.
+    // colours (where standard output is not the terminal, as text); when
+    // the video check failed, adds a line on standard error with what the
+    // editor needs, what the terminal has and the ways out.
     void showFinalScreen();
     // After the run's regular end, before the final screen: the signal that
     // ends it all the same, now that the files are in place. One that came
@@ -53,30 +57,31 @@ class TerminalConsole : public ScreenConsole, private KeyInput::Display {
 
   private:
     bool start();
-    // Shows the in-memory screen: through the output layer where the
-    // terminal's entry allows it, otherwise through curses.
+    // Shows the in-memory screen.
     void present() override;
-    // After curses has taken a new terminal size: everything again, at the
-    // new size; what fits is shown.
+    // The window's size has changed: everything again, at the new size;
+    // what fits is shown.
     void resized() override;
-    // The output layer's end: the terminal and curses left knowing where the
-    // cursor is, Ctrl-Z curses' again.
-    void leaveOutput();
+    // Ctrl-Z: the attributes reset and full-screen mode left, so that the
+    // shell gets its terminal back as it had it; once continued, everything
+    // again.
+    void suspend() override;
+    // The end of full-screen mode, the terminal given back as the shell had it.
+    void endFullScreen();
 
     EndingSignalCatch signals_;
     JobControl jobControl_;
-    CursesSession session_;
-    KeyInput keys_{signals_, *this};
+    TerminalSession session_;
+    KeyInput keys_{signals_, jobControl_, *this};
+    std::function<TitleText()> title_;
     int lines_ = 0;
     int columns_ = 0;
     bool modeRefused_ = false;
     bool repaintAll_ = true;
+    bool ended_ = false;
     unsigned long shownGeneration_ = 0;
     unsigned bellsRung_ = 0;
     int shownCursorX_ = 0, shownCursorY_ = 0;
-    // Writes the screen itself once curses has started, unless the terminal
-    // lacks what it needs; then curses draws.
+    // Made when the first picture is shown.
     std::unique_ptr<TerminalOutput> output_;
-    std::unique_ptr<CursesPainter> painter_;
-    bool outputTried_ = false;
 };

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 
-#include "platform/cp437.h"
 #include "platform/posix/write_all.h"
 #include "platform/screen_buffer.h"
 #include "terminal/cell_looks.h"
@@ -49,9 +47,9 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int cells) {
 
 }  // namespace
 
-TerminalOutput::Formatted::Formatted(const char* capability, int firstCount, int secondCount,
-                                     int shortest)
-    : capability_(capability), secondCount_(secondCount) {
+TerminalOutput::Formatted::Formatted(const Capabilities& entry, const char* capability,
+                                     int firstCount, int secondCount, int shortest)
+    : entry_(&entry), capability_(capability), secondCount_(secondCount) {
     slots_.resize(static_cast<std::size_t>(firstCount * secondCount));
     // The fewest digits: no other parameter gives a shorter string.
     std::size_t length = at(shortest, secondCount > 1 ? shortest : 0).size();
@@ -63,8 +61,10 @@ std::string_view TerminalOutput::Formatted::at(int first, int second) {
     if (index >= slots_.size()) slots_.resize(index + 1);
     std::uint32_t slot = slots_[index];
     if (slot == 0) {
-        const char* text = tiparm(capability_, first, second);
-        std::size_t length = text == nullptr ? 0 : std::strlen(text);
+        std::string made;
+        entry_->append(made, tiparm(capability_, first, second));
+        const char* text = made.c_str();
+        std::size_t length = made.size();
         if (length == 0 || length > 0xFF) return {};  // not usable; never cached
         // Strings stay where they were put (a caller may hold several), so a
         // full chunk is followed by a new one, never grown.
@@ -82,34 +82,35 @@ std::string_view TerminalOutput::Formatted::at(int first, int second) {
     return std::string_view(chunks_[offset / kChunk]).substr(offset % kChunk, slot & 0xFF);
 }
 
-std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8,
+std::unique_ptr<TerminalOutput> TerminalOutput::create(int fd, int colours, bool utf8,
                                                        const Capabilities& entry, int height,
                                                        int width) {
-    const char* cup = entry.string(Capability::cup);
-    const char* setaf = entry.string(Capability::setaf);
-    const char* setab = entry.string(Capability::setab);
-    std::string_view clear = entry.view(Capability::clear), sgr0 = entry.view(Capability::sgr0);
-    std::string_view bold = entry.view(Capability::bold);
-    // Writing the last column must leave the cursor there (or not wrap at
-    // all), or the bottom-right cell would scroll the screen.
-    bool safeLastColumn = !entry.flag(Capability::am) || entry.flag(Capability::xenl);
-    if (!utf8 || colours < 8 || cup == nullptr || setaf == nullptr || setab == nullptr ||
-        clear.empty() || sgr0.empty() || (colours < 16 && bold.empty()) || !safeLastColumn)
-        return nullptr;
-    std::unique_ptr<TerminalOutput> out(new TerminalOutput);
-    out->colours_ = colours;
+    std::unique_ptr<TerminalOutput> out(new TerminalOutput(entry, utf8));
+    out->fd_ = fd;
+    out->colours_ = colours >= 8 ? colours : 0;
     out->lines_ = height;
     out->columns_ = width;
     out->backgroundErase_ = entry.flag(Capability::bce);
-    int colourCount = colours < 256 ? colours : 256;
-    out->cup_ = Formatted(cup, kRows, kColumns);
-    out->setaf_ = Formatted(setaf, colourCount, 1);
-    out->setab_ = Formatted(setab, colourCount, 1);
+    // Writing the last column wraps at once: the cursor stands at the start
+    // of the next row (the last cell would scroll the screen).
+    out->wrapsAtOnce_ = entry.flag(Capability::am) && !entry.flag(Capability::xenl);
+    out->movesKeepLooks_ = entry.flag(Capability::msgr);
+    auto text = [&entry](Capability capability) {
+        std::string made;
+        entry.append(made, capability);
+        return made;
+    };
+    out->cup_ = Formatted(entry, entry.string(Capability::cup), kRows, kColumns);
+    if (out->colours_ > 0) {
+        const int colourCount = colours < 256 ? colours : 256;
+        out->setaf_ = Formatted(entry, entry.string(Capability::setaf), colourCount, 1);
+        out->setab_ = Formatted(entry, entry.string(Capability::setab), colourCount, 1);
+    }
     // A motion the entry lacks stays absent; the counts of relative motions
     // start at 1.
     auto formatted = [&entry](Capability capability, int count, int shortest = 0) {
         const char* text = entry.string(capability);
-        return text == nullptr ? Formatted() : Formatted(text, count, 1, shortest);
+        return text == nullptr ? Formatted() : Formatted(entry, text, count, 1, shortest);
     };
     out->hpa_ = formatted(Capability::hpa, kColumns);
     out->vpa_ = formatted(Capability::vpa, kRows);
@@ -117,34 +118,54 @@ std::unique_ptr<TerminalOutput> TerminalOutput::create(int colours, bool utf8,
     out->cub_ = formatted(Capability::cub, kColumns, 1);
     out->cud_ = formatted(Capability::cud, kRows, 1);
     out->cuu_ = formatted(Capability::cuu, kRows, 1);
-    out->cuf1_ = entry.view(Capability::cuf1);
-    out->cub1_ = entry.view(Capability::cub1);
-    out->cud1_ = entry.view(Capability::cud1);
-    out->cuu1_ = entry.view(Capability::cuu1);
-    out->cr_ = entry.view(Capability::cr);
-    out->clear_ = clear;
-    out->sgr0_ = sgr0;
-    out->bold_ = bold;
-    out->blink_ = entry.view(Capability::blink);
+    out->ich_ = formatted(Capability::ich, 2, 1);
+    out->cuf1_ = text(Capability::cuf1);
+    out->cub1_ = text(Capability::cub1);
+    out->cud1_ = text(Capability::cud1);
+    out->cuu1_ = text(Capability::cuu1);
+    out->cr_ = text(Capability::cr);
+    out->clear_ = text(Capability::clear);
+    // Without the reset no attribute could be switched off again: the
+    // cells then go out in the terminal's own look.
+    out->sgr0_ = text(Capability::sgr0);
+    if (!out->sgr0_.empty()) {
+        out->bold_ = text(Capability::bold);
+        out->blink_ = text(Capability::blink);
+        if (out->colours_ == 0) {
+            out->smul_ = text(Capability::smul);
+            out->rev_ = text(Capability::rev);
+        }
+    }
+    const std::string leaveLineDrawing = text(Capability::rmacs);
+    out->resetLeavesLineDrawing_ =
+        !leaveLineDrawing.empty() && out->sgr0_.find(leaveLineDrawing) != std::string::npos;
+    out->smir_ = text(Capability::smir);
+    out->rmir_ = text(Capability::rmir);
+    out->ich1_ = text(Capability::ich1);
     // A line feed that the terminal driver turns into carriage return and
     // line feed does not keep the column.
     termios modes{};
-    if (::tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_oflag & OPOST) != 0 &&
+    if (::tcgetattr(fd, &modes) == 0 && (modes.c_oflag & OPOST) != 0 &&
         (modes.c_oflag & (ONLCR | OCRNL | ONLRET)) != 0)
         out->newlineMoves_ = false;
-    if (!out->newlineMoves_ && out->cud1_ == "\n") out->cud1_ = {};
+    if (!out->newlineMoves_ && out->cud1_ == "\n") out->cud1_.clear();
+    // Without colours every cell shows in the terminal's own colours, which
+    // is what the reset leaves.
+    if (out->colours_ == 0)
+        out->resetLook_.foreground = out->resetLook_.background = kDefaultColour;
     for (int attr = 0; attr < 256; ++attr) {
-        CellLook look = cellLook(static_cast<std::uint8_t>(attr), colours);
+        CellLook look = cellLook(static_cast<std::uint8_t>(attr), out->colours_);
         Look& mine = out->looks_[attr];
-        mine.foreground = static_cast<std::uint8_t>(look.foreground);
-        mine.background = static_cast<std::uint8_t>(look.background);
-        mine.bold = look.bold;
+        if (out->colours_ > 0) {
+            mine.foreground = static_cast<std::uint8_t>(look.foreground);
+            mine.background = static_cast<std::uint8_t>(look.background);
+        } else {
+            mine.foreground = mine.background = kDefaultColour;
+            mine.underline = look.underline && !out->smul_.empty();
+            mine.reverse = look.reverse && !out->rev_.empty();
+        }
+        mine.bold = look.bold && !out->bold_.empty();
         mine.blink = look.blink && !out->blink_.empty();
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(byte));
-        appendUtf8(out->glyphs_[byte], glyph);
-        out->narrow_[byte] = ::wcwidth(static_cast<wchar_t>(glyph)) == 1;
     }
     out->shown_.resize(static_cast<std::size_t>(kRows * kColumns));
     out->lastBytes_.resize(static_cast<std::size_t>(kRows * kColumns * 2));
@@ -159,7 +180,7 @@ void TerminalOutput::repaintAll() {
 void TerminalOutput::resetAttributes() {
     out_.clear();
     resetPen();
-    writeAll(STDOUT_FILENO, out_);
+    writeAll(fd_, out_);
     out_.clear();
 }
 
@@ -173,7 +194,7 @@ int TerminalOutput::leave() {
     out_.clear();
     resetPen();
     if (lines_ > 0) moveTo(lines_ - 1, 0);
-    writeAll(STDOUT_FILENO, out_);
+    writeAll(fd_, out_);
     out_.clear();
     return lines_ > 0 ? lines_ - 1 : -1;
 }
@@ -184,27 +205,34 @@ void TerminalOutput::append(std::string_view text, int times) {
 
 void TerminalOutput::resetPen() {
     append(sgr0_);
-    pen_ = Look{};
+    pen_ = resetLook_;
     penKnown_ = true;
+    if (resetLeavesLineDrawing_) inLineDrawing_ = false;
 }
 
 void TerminalOutput::setLook(const Look& look, bool blank) {
     if (!penKnown_) resetPen();
+    // Attributes are only ever switched off all together. A blank shows
+    // only its background, and without colours its reverse video and
+    // underline.
+    bool off = (pen_.reverse && !look.reverse) || (pen_.underline && !look.underline);
+    if (!blank) off = off || (pen_.bold && !look.bold) || (pen_.blink && !look.blink);
+    if (off) resetPen();
+    auto turnOn = [this](bool wanted, bool& on, const std::string& text) {
+        if (!wanted || on) return;
+        append(text);
+        on = true;
+    };
     if (!blank) {
-        // Attributes are only ever switched off all together.
-        if ((pen_.bold && !look.bold) || (pen_.blink && !look.blink)) resetPen();
-        if (look.bold && !pen_.bold) {
-            append(bold_);
-            pen_.bold = true;
-        }
-        if (look.blink && !pen_.blink) {
-            append(blink_);
-            pen_.blink = true;
-        }
-        if (look.foreground != pen_.foreground) {
-            append(setaf_.at(look.foreground));
-            pen_.foreground = look.foreground;
-        }
+        turnOn(look.bold, pen_.bold, bold_);
+        turnOn(look.blink, pen_.blink, blink_);
+    }
+    turnOn(look.underline, pen_.underline, smul_);
+    turnOn(look.reverse, pen_.reverse, rev_);
+    if (colours_ == 0) return;
+    if (!blank && look.foreground != pen_.foreground) {
+        append(setaf_.at(look.foreground));
+        pen_.foreground = look.foreground;
     }
     if (look.background != pen_.background) {
         append(setab_.at(look.background));
@@ -212,12 +240,16 @@ void TerminalOutput::setLook(const Look& look, bool blank) {
     }
 }
 
-bool TerminalOutput::rewritable(int row, int fromColumn, int toColumn) const {
+bool TerminalOutput::rewritable(int row, int fromColumn, int toColumn) {
     if (!rewriting_ || toColumn - fromColumn > kLongestRewrite || !penKnown_) return false;
     for (int column = fromColumn; column < toColumn; ++column) {
         const Shown& cell = shown(row, column);
-        if (!cell.known || !narrow_[cell.ch]) return false;
-        if (cell.look.background != pen_.background) return false;
+        if (!cell.known) return false;
+        const Glyph& drawn = glyph(cell.ch);
+        if (!drawn.narrow || drawn.lineDrawing != inLineDrawing_) return false;
+        if (cell.look.background != pen_.background || cell.look.reverse != pen_.reverse ||
+            cell.look.underline != pen_.underline)
+            return false;
         if (cell.ch != ' ' && (cell.look.foreground != pen_.foreground ||
                                cell.look.bold != pen_.bold || cell.look.blink != pen_.blink))
             return false;
@@ -243,6 +275,8 @@ struct Motion {
 
 void TerminalOutput::moveTo(int row, int column) {
     if (row == cursorRow_ && column == cursorColumn_ && !wrapPending_) return;
+    // Where moving in reverse video or underlined would draw them along.
+    if (!movesKeepLooks_ && (pen_.reverse || pen_.underline)) resetPen();
     Motion best;
     best.cost = kNever;
     // Relative motion first: the one-step strings need no formatting, and a
@@ -300,7 +334,7 @@ void TerminalOutput::moveTo(int row, int column) {
                     if (rewritable(row, fromColumn, column)) {
                         std::size_t cost = 0;
                         for (int at = fromColumn; at < column; ++at)
-                            cost += glyphs_[shown(row, at).ch].size();
+                            cost += glyph(shown(row, at).ch).text.size();
                         if (cost < acrossCost) {
                             acrossCost = cost;
                             across = then = {};
@@ -339,30 +373,82 @@ void TerminalOutput::moveTo(int row, int column) {
     }
     for (const Step& step : best.steps) append(step.text, step.times);
     if (best.rewriteFrom >= 0)
-        for (int at = best.rewriteFrom; at < column; ++at) out_.append(glyphs_[shown(row, at).ch]);
+        for (int at = best.rewriteFrom; at < column; ++at)
+            out_.append(glyph(shown(row, at).ch).text);
     cursorRow_ = row;
     cursorColumn_ = column;
     wrapPending_ = false;
 }
 
+void TerminalOutput::writeGlyph(std::uint8_t ch) {
+    const Glyph& drawn = glyph(ch);
+    if (drawn.lineDrawing != inLineDrawing_) {
+        out_.append(drawn.lineDrawing ? glyphs_.enterLineDrawing() : glyphs_.leaveLineDrawing());
+        inLineDrawing_ = drawn.lineDrawing;
+    }
+    out_.append(drawn.text);
+}
+
 void TerminalOutput::put(int row, int column, std::uint8_t ch, const Look& look, bool blank) {
+    if (wrapsAtOnce_ && row == lines_ - 1 && column == columns_ - 1) {
+        putLastCell(row, column, ch, look, blank);
+        return;
+    }
     moveTo(row, column);
     setLook(look, blank);
     std::uint8_t shownCh = blank ? ' ' : ch;
-    out_.append(glyphs_[shownCh]);
+    writeGlyph(shownCh);
     Shown& cell = shown(row, column);
     cell.ch = shownCh;
     cell.look = pen_;
     cell.known = true;
     // Past the last column the cursor waits to wrap, and where it then
     // stands differs from terminal to terminal; a carriage return ends the
-    // wait in the same row.
-    if (!narrow_[shownCh])
+    // wait in the same row. A terminal that wraps at once has the cursor at
+    // the start of the next row already.
+    if (!glyph(shownCh).narrow) {
         cursorRow_ = cursorColumn_ = -1;
-    else if (column + 1 < columns_)
+    } else if (column + 1 < columns_) {
         cursorColumn_ = column + 1;
-    else
+    } else if (wrapsAtOnce_) {
+        cursorRow_ = row + 1;
+        cursorColumn_ = 0;
+    } else {
         wrapPending_ = true;
+    }
+}
+
+void TerminalOutput::putLastCell(int row, int column, std::uint8_t ch, const Look& look,
+                                 bool blank) {
+    // Written one column to the left, and the cell that belongs there
+    // inserted in front of it, the last cell is reached without the cursor
+    // passing it: the way curses puts it in, by insert mode, or else by
+    // inserting a blank. Without a way to insert it stays as it is.
+    const Shown left = column > 0 ? shown(row, column - 1) : Shown{};
+    const bool insertMode = !smir_.empty() && !rmir_.empty();
+    const bool inserts = insertMode || ich_.present() || !ich1_.empty();
+    if (!left.known || !inserts || !glyph(left.ch).narrow) return;
+    moveTo(row, column - 1);
+    setLook(look, blank);
+    const std::uint8_t shownCh = blank ? ' ' : ch;
+    writeGlyph(shownCh);
+    Shown& cell = shown(row, column);
+    cell.ch = shownCh;
+    cell.look = pen_;
+    cell.known = true;
+    cursorColumn_ = column;
+    moveTo(row, column - 1);
+    setLook(left.look, left.ch == ' ');
+    if (insertMode) {
+        append(smir_);
+        writeGlyph(left.ch);
+        append(rmir_);
+    } else {
+        append(ich_.present() ? ich_.at(1) : std::string_view(ich1_));
+        writeGlyph(left.ch);
+    }
+    cursorRow_ = cursorColumn_ = -1;
+    wrapPending_ = false;
 }
 
 void TerminalOutput::clearScreen(const std::uint8_t* bytes, int rowCount, int columnCount) {
@@ -444,6 +530,7 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
             const Shown& cell = shown(row, column);
             right[column] =
                 cell.known && cell.look.background == look.background &&
+                cell.look.reverse == look.reverse && cell.look.underline == look.underline &&
                 (blank ? cell.ch == ' '
                        : cell.ch == ch && cell.look.foreground == look.foreground &&
                              cell.look.bold == look.bold && cell.look.blink == look.blink);
@@ -475,5 +562,5 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
     if (cursorRow >= 0 && cursorRow < rowCount && cursorColumn >= 0 && cursorColumn < columnCount)
         moveTo(cursorRow, cursorColumn);
     repaint_ = false;
-    if (!out_.empty()) writeAll(STDOUT_FILENO, out_);
+    if (!out_.empty()) writeAll(fd_, out_);
 }

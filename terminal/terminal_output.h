@@ -2,9 +2,10 @@
 // the terminal's terminfo entry: a copy of what the terminal shows is kept,
 // and each update sends only the cells that differ, reaching each with the
 // cheapest motion the entry offers and switching only the half of the
-// colours that changes. It only paints: curses keeps the start, the keys
-// and the end (CursesSession hands its screen over to this layer), and
-// JobControl (terminal_signals) sees to Ctrl-Z.
+// colours that changes; without colours the cells' looks are the entry's
+// attributes, and where the user's character set is not UTF-8 the box lines
+// are the terminal's line drawing. It only paints: TerminalSession starts
+// and ends the terminal, and JobControl (terminal_signals) sees to Ctrl-Z.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,17 @@
 #include <vector>
 
 #include "terminal/capabilities.h"
+#include "terminal/glyphs.h"
 
 class TerminalOutput {
   public:
-    // The layer for a terminal `height` lines high and `width` columns
-    // wide, with `colours` colours and the capabilities `entry` (which stays
-    // as it is while the layer lives), or nullptr when the entry lacks what
-    // the layer needs (cursor addressing, colours, the attribute reset, a
-    // safe last column) or the glyphs cannot go out as UTF-8; the caller
-    // then draws through curses. The first update paints everything.
-    static std::unique_ptr<TerminalOutput> create(int colours, bool utf8, const Capabilities& entry,
-                                                  int height, int width);
+    // The layer for the terminal on descriptor `fd`, `height` lines high
+    // and `width` columns wide, with `colours` colours (fewer than 8: none)
+    // and the capabilities `entry` (which stays as it is while the layer
+    // lives, and has cursor addressing and a clear), in the user's
+    // character set (`utf8`: UTF-8). The first update paints everything.
+    static std::unique_ptr<TerminalOutput> create(int fd, int colours, bool utf8,
+                                                  const Capabilities& entry, int height, int width);
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
 
@@ -59,6 +60,8 @@ class TerminalOutput {
         std::uint8_t background = kUnknown;
         bool bold = false;
         bool blink = false;
+        bool underline = false;  // without colours only
+        bool reverse = false;    // without colours only
     };
     // A cell as the terminal shows it; a blank shows only its background.
     struct Shown {
@@ -72,13 +75,16 @@ class TerminalOutput {
     class Formatted {
       public:
         Formatted() = default;
-        Formatted(const char* capability, int firstCount, int secondCount, int shortest = 0);
+        // `capability` is one of `entry`'s strings.
+        Formatted(const Capabilities& entry, const char* capability, int firstCount,
+                  int secondCount, int shortest = 0);
         bool present() const { return capability_ != nullptr; }
         // The length of the shortest string it makes (kNever when absent).
         std::size_t least() const { return least_; }
         std::string_view at(int first, int second = 0);
 
       private:
+        const Capabilities* entry_ = nullptr;
         const char* capability_ = nullptr;
         int secondCount_ = 1;
         std::size_t least_ = kNever;
@@ -87,15 +93,20 @@ class TerminalOutput {
         std::vector<std::string> chunks_;
     };
 
-    TerminalOutput() = default;
+    TerminalOutput(const Capabilities& entry, bool utf8) : glyphs_(utf8, entry) {}
     // Sends the shortest way of getting the cursor from where it is to
     // (row, column).
     void moveTo(int row, int column);
     void append(std::string_view text, int times = 1);
     void setLook(const Look& look, bool blank);
     void resetPen();
+    // The glyph of `ch`, in or out of the line-drawing set as it needs.
+    void writeGlyph(std::uint8_t ch);
     void put(int row, int column, std::uint8_t ch, const Look& look, bool blank);
-    bool rewritable(int row, int fromColumn, int toColumn) const;
+    // The terminal's last cell where writing it would scroll the screen.
+    void putLastCell(int row, int column, std::uint8_t ch, const Look& look, bool blank);
+    bool rewritable(int row, int fromColumn, int toColumn);
+    const Glyph& glyph(std::uint8_t ch) { return glyphs_.of(ch); }
     void clearScreen(const std::uint8_t* bytes, int rowCount, int columnCount);
     Shown& shown(int row, int column) {
         return shown_[static_cast<std::size_t>(row * kGridColumns + column)];
@@ -104,10 +115,15 @@ class TerminalOutput {
         return shown_[static_cast<std::size_t>(row * kGridColumns + column)];
     }
 
+    int fd_ = -1;
     int lines_ = 0, columns_ = 0;  // the terminal's size
     int colours_ = 0;
     bool backgroundErase_ = false;  // bce: an erase fills in the current background
     bool newlineMoves_ = true;      // "\n" moves straight down (no output translation)
+    bool wrapsAtOnce_ = false;      // am without xenl: the last column wraps as it is written
+    bool movesKeepLooks_ = true;    // msgr: moving in reverse or underline draws nothing
+    bool resetLeavesLineDrawing_ = false;  // sgr0 also leaves the line-drawing set
+    bool inLineDrawing_ = false;
     bool repaint_ = true;
     Look pen_;
     bool penKnown_ = false;
@@ -121,10 +137,12 @@ class TerminalOutput {
     bool right_[25 * 80] = {};  // per cell of a changed row: already as it must be
     bool rewriting_ = false;    // this update may rewrite cells that are right
     Look looks_[256];           // per attribute byte
-    std::string glyphs_[256];   // per character byte, as UTF-8
-    bool narrow_[256];          // the glyph takes one column
+    Look resetLook_;            // what the attribute reset leaves
+    TerminalGlyphs glyphs_;
     std::string out_;
 
-    Formatted cup_, hpa_, vpa_, cuf_, cub_, cud_, cuu_, setaf_, setab_;
-    std::string_view cuf1_, cub1_, cud1_, cuu1_, cr_, clear_, sgr0_, bold_, blink_;
+    Formatted cup_, hpa_, vpa_, cuf_, cub_, cud_, cuu_, setaf_, setab_, ich_;
+    // The entry's strings as the terminal is sent them.
+    std::string cuf1_, cub1_, cud1_, cuu1_, cr_, clear_, sgr0_, bold_, blink_, smul_, rev_;
+    std::string smir_, rmir_, ich1_;
 };

@@ -1,85 +1,102 @@
 #include "terminal/terminal_signals.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace {
 
-// What the handlers can reach: the suspend handler only writes the attribute
-// reset and records, as the continue handler does, that the terminal will
-// have to be painted again.
-volatile sig_atomic_t suspendedSince = 0;
-const char* suspendReset = nullptr;
-std::size_t suspendResetLength = 0;
-struct sigaction cursesSuspend {};
+// What the handlers can reach: each only records that its signal came.
+volatile sig_atomic_t suspendCame = 0;
+volatile sig_atomic_t continueCame = 0;
+volatile sig_atomic_t resizeCame = 0;
+bool suspendTaken = false;
 
-extern "C" void onContinue(int) {
-    suspendedSince = 1;
+extern "C" void onSuspend(int) {
+    suspendCame = 1;
 }
 
-// Ctrl-Z: the shell gets the terminal back in its own colours, then curses'
-// own handler leaves full-screen mode, stops the program and, once it goes
-// on, restores the mode with its own (blank) picture.
-extern "C" void onSuspend(int number) {
-    int saved = errno;
-    if (suspendReset != nullptr) {
-        ssize_t unused = ::write(STDOUT_FILENO, suspendReset, suspendResetLength);
-        (void)unused;
-    }
-    suspendedSince = 1;
-    errno = saved;
-    if (cursesSuspend.sa_handler != SIG_DFL && cursesSuspend.sa_handler != SIG_IGN &&
-        (cursesSuspend.sa_flags & SA_SIGINFO) == 0) {
-        cursesSuspend.sa_handler(number);
-        return;
-    }
-    // No handler of curses': stop the way the default does.
-    struct sigaction mine {};
-    ::sigaction(SIGTSTP, &cursesSuspend, &mine);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(SIGTSTP);
-    ::sigaction(SIGTSTP, &mine, nullptr);
+extern "C" void onContinue(int) {
+    continueCame = 1;
+}
+
+extern "C" void onResize(int) {
+    resizeCame = 1;
+}
+
+sigset_t jobSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
+
+void handle(int number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(number, &action, nullptr);
+}
+
+bool taken(int number, void (*handler)(int)) {
+    struct sigaction now {};
+    ::sigaction(number, nullptr, &now);
+    return now.sa_handler == handler;
+}
+
+// Whether a flag is set, clearing it.
+bool took(volatile sig_atomic_t& flag) {
+    if (flag == 0) return false;
+    flag = 0;
+    return true;
 }
 
 }  // namespace
 
 void JobControl::hold() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGTSTP);
-    sigaddset(&held, SIGCONT);
+    const sigset_t held = jobSignals();
     ::sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
-void JobControl::takeSuspend(std::string_view reset) {
-    suspendReset = reset.data();
-    suspendResetLength = reset.size();
-    struct sigaction action {};
-    action.sa_handler = onContinue;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCONT, &action, nullptr);
+void JobControl::take() {
+    handle(SIGCONT, onContinue);
+    handle(SIGWINCH, onResize);
     struct sigaction was {};
     ::sigaction(SIGTSTP, nullptr, &was);
-    if (was.sa_handler == SIG_IGN) return;  // no job control wanted
-    cursesSuspend = was;
-    action.sa_handler = onSuspend;
-    ::sigaction(SIGTSTP, &action, nullptr);
+    suspendTaken = was.sa_handler != SIG_IGN;
+    if (suspendTaken) handle(SIGTSTP, onSuspend);
 }
 
-bool JobControl::resumed() {
-    if (suspendedSince == 0) return false;
-    suspendedSince = 0;
-    return true;
+bool JobControl::suspendAsked() {
+    return took(suspendCame);
+}
+
+bool JobControl::continued() {
+    return took(continueCame);
+}
+
+bool JobControl::resized() {
+    return took(resizeCame);
+}
+
+void JobControl::stop() {
+    // The default action, let through for this one signal: it stops the
+    // process here, and the continue lets it go on.
+    handle(SIGTSTP, SIG_DFL);
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGTSTP);
+    sigaddset(&both, SIGCONT);
+    ::sigprocmask(SIG_UNBLOCK, &both, nullptr);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &both, nullptr);
+    if (suspendTaken) handle(SIGTSTP, onSuspend);
+    // The continue that ended this stop is answered by the caller.
+    continueCame = 0;
+    suspendCame = 0;
 }
 
 void JobControl::giveBack() {
-    struct sigaction was {};
-    ::sigaction(SIGTSTP, nullptr, &was);
-    if (was.sa_handler == onSuspend) ::sigaction(SIGTSTP, &cursesSuspend, nullptr);
-    signal(SIGCONT, SIG_DFL);
-    suspendReset = nullptr;
+    if (taken(SIGTSTP, onSuspend)) handle(SIGTSTP, SIG_DFL);
+    if (taken(SIGCONT, onContinue)) handle(SIGCONT, SIG_DFL);
+    if (taken(SIGWINCH, onResize)) handle(SIGWINCH, SIG_DFL);
+    suspendTaken = false;
 }

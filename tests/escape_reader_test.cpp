@@ -101,8 +101,10 @@ TEST(EscapeReader, UnknownSequencesAreReadWholeAndDropped) {
         {"focus out", "[O"},
         {"X10 mouse report", "[M 12"},
         {"X10 mouse report with control bytes", "[M\x1b\x0d\x7f"},
-        {"SGR mouse report", "[<0;10;5M"},
+        {"SGR mouse report (1006)", "[<0;10;5M"},
         {"SGR mouse release", "[<0;10;5m"},
+        {"SGR mouse report past column 223", "[<0;300;5M"},
+        {"urxvt mouse report (1015)", "[32;300;5M"},
         {"private parameters and an intermediate byte", "[?1;2$y"},
         {"Linux console F-key form", "[[Z"},
         {"SS3 key", "OZ"},
@@ -147,23 +149,43 @@ TEST(EscapeReader, ASequenceCutShortLeavesWhatEndedItForTheNextKey) {
     }
 }
 
-TEST(EscapeReader, AMouseReportIsThreeBytesWhateverCharactersTheyMake) {
-    // Column and row past 95 are bytes above 0x7F: here two of them make one
-    // character, and a byte that makes none counts as one.
-    std::vector<TerminalInput> inputs = characters("[M ");
-    TerminalInput twoBytes = character(U'\u00E9');
-    twoBytes.bytes = 2;
-    inputs.push_back(twoBytes);
-    inputs.push_back(character('1'));
-    Outcome outcome = afterEscape(inputs);
-    EXPECT_FALSE(outcome.after.key.has_value());
-    EXPECT_EQ(outcome.read, 4u) << "the '1' after the report is the next key";
-    inputs = characters("[M");
-    for (int i = 0; i < 3; ++i) inputs.push_back(character(kNotACharacter));
-    inputs.push_back(character('1'));
-    outcome = afterEscape(inputs);
-    EXPECT_FALSE(outcome.after.key.has_value());
-    EXPECT_EQ(outcome.read, 5u);
+// One character of `bytes` bytes, its first byte `lead`.
+TerminalInput characterOfBytes(char32_t ch, int bytes, std::uint8_t lead) {
+    TerminalInput in = character(ch);
+    in.bytes = bytes;
+    in.lead = lead;
+    return in;
+}
+
+TEST(EscapeReader, AMouseReportIsButtonColumnAndRowInEachEncoding) {
+    struct Case {
+        const char* label;
+        std::vector<TerminalInput> report;  // after ESC [ M
+    };
+    const TerminalInput space = characterOfBytes(' ', 1, ' ');
+    const Case cases[] = {
+        {"X10, bytes that make no character (a UTF-8 locale, column past 95)",
+         {space, characterOfBytes(kNotACharacter, 1, 0xA1),
+          characterOfBytes(kNotACharacter, 1, 0xB1)}},
+        {"X10, two bytes that make one character do not count as one",
+         {space, characterOfBytes(U'\u00E9', 2, 0xC3), characterOfBytes(U'\u00C9', 2, 0xC3)}},
+        {"UTF-8 form (1005), a UTF-8 locale: column 96 as one character, the row '+'",
+         {space, characterOfBytes(U'\u0081', 2, 0xC2), characterOfBytes('+', 1, '+')}},
+        {"UTF-8 form, any other locale: column and row as two characters each",
+         {space, characterOfBytes(U'\u00C3', 1, 0xC3), characterOfBytes(U'\u00A9', 1, 0xA9),
+          characterOfBytes(U'\u00C3', 1, 0xC3), characterOfBytes(U'\u0089', 1, 0x89)}},
+        {"a byte that starts a UTF-8 character, then a row below 96",
+         {space, characterOfBytes(U'\u00C3', 1, 0xC3), characterOfBytes('A', 1, 'A')}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TerminalInput> inputs = characters("[M");
+        inputs.insert(inputs.end(), c.report.begin(), c.report.end());
+        inputs.push_back(character('1'));
+        Outcome outcome = afterEscape(inputs);
+        EXPECT_FALSE(outcome.after.key.has_value()) << c.label;
+        EXPECT_FALSE(outcome.after.unread.has_value()) << c.label;
+        EXPECT_EQ(outcome.read, 2 + c.report.size()) << c.label << ": the '1' is the next key";
+    }
 }
 
 TEST(EscapeReader, ControlStringsAreReadToTheirEndAndDropped) {
@@ -184,22 +206,68 @@ TEST(EscapeReader, ControlStringsAreReadToTheirEndAndDropped) {
     for (const DroppedCase& c : cases) expectDropped(c, '1', "string");
 }
 
-TEST(EscapeReader, AControlStringWithoutItsEndStopsAtTheDelayOrAfter4KiB) {
+TEST(EscapeReader, AControlStringIsDroppedHoweverLongOrAtTheDelay) {
     // Nothing within the escape delay ends it.
     Outcome outcome = afterEscape(characters("]11;rgb:00"));
     EXPECT_FALSE(outcome.after.key.has_value());
     EXPECT_FALSE(outcome.after.unread.has_value());
     EXPECT_EQ(outcome.read, 11u) << "the wait that came back empty";
-    // A string that never ends is dropped for its first 4 KiB; what comes
-    // after is keys again. A character of two bytes counts as two.
-    std::vector<TerminalInput> inputs = characters("P");
-    TerminalInput twoBytes = character(U'\u00E9');
-    twoBytes.bytes = 2;
-    inputs.push_back(twoBytes);
-    for (int i = 0; i < 5000; ++i) inputs.push_back(character('1'));
+    // A clipboard answer far longer than 4 KiB, then its end; what comes
+    // after is a key again.
+    const DroppedCase cases[] = {
+        {"OSC 52 of 5000 bytes, ended by BEL", "]52;c;" + std::string(5000, 'A') + "\x07"},
+        {"DCS of 5000 bytes, ended by ST", "P" + std::string(5000, '1') + "\x1b\\"},
+        {"APC of 70000 bytes", "_" + std::string(70000, 'x') + "\x1b\\"},
+    };
+    for (const DroppedCase& c : cases) expectDropped(c, '1', "string");
+    // Its 8-bit end ends it too.
+    std::vector<TerminalInput> inputs = characters("]0;title");
+    inputs.push_back(character(kStringTerminator));
+    inputs.push_back(character('1'));
     outcome = afterEscape(inputs);
     EXPECT_FALSE(outcome.after.key.has_value());
-    EXPECT_EQ(outcome.read, 1u + 1u + 4094u);
+    EXPECT_EQ(outcome.read, 9u);
+}
+
+TEST(EscapeReader, EightBitIntroducersAsTheirSevenBitForms) {
+    struct Introducer {
+        char32_t c1;
+        char sevenBit;
+    };
+    for (const Introducer& i : {Introducer{0x9B, '['}, Introducer{0x8F, 'O'}, Introducer{0x9D, ']'},
+                                Introducer{0x90, 'P'}, Introducer{0x9F, '_'}, Introducer{0x9E, '^'},
+                                Introducer{0x98, 'X'}})
+        EXPECT_EQ(sevenBitFormOf(i.c1), i.sevenBit) << std::hex << static_cast<unsigned>(i.c1);
+    for (char32_t other : {char32_t{0x9C}, char32_t{0x84}, char32_t{0x85}, char32_t{'['},
+                           char32_t{0x1B}, char32_t{0x15B}})
+        EXPECT_EQ(sevenBitFormOf(other), 0) << std::hex << static_cast<unsigned>(other);
+    // An ESC that stands for one: what follows is read as after ESC, but
+    // nothing of it is Alt with a key.
+    struct Case {
+        const char* label;
+        std::string bytes;  // after the introducer's 7-bit form's ESC
+        std::size_t read;
+    };
+    const Case cases[] = {
+        {"a DA1 answer, CSI ? 64;1;2 c", "[?64;1;2c", 9},
+        {"DCS alone: not Alt+P", "P", 2},
+        {"SS3 alone: not Alt+O", "O", 2},
+        {"SOS alone: not Alt+X, the code of '-'", "X", 2},
+        {"OSC and its string", "]11;rgb:0/0/0\x07", 14},
+    };
+    for (const Case& c : cases) {
+        std::vector<TerminalInput> inputs = characters(c.bytes);
+        std::size_t at = 0, read = 0;
+        AfterEscape after = readAfterEscape(
+            [&] {
+                ++read;
+                return at < inputs.size() ? inputs[at++] : TerminalInput{};
+            },
+            true);
+        EXPECT_FALSE(after.key.has_value()) << c.label;
+        EXPECT_FALSE(after.unread.has_value()) << c.label;
+        EXPECT_EQ(read, c.read) << c.label;
+    }
 }
 
 TEST(EscapeReader, TheEscapeDelayFromTheEnvironment) {

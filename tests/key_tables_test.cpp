@@ -11,52 +11,88 @@
 
 namespace {
 
-TEST(TerminalKeys, NamedKeysGiveTheirDosCodes) {
-    struct Case {
-        const char* name;
-        DosKey dos;
-    };
-    const Case cases[] = {
-        {"KEY_UP", {0x48, true}},     {"KEY_DOWN", {0x50, true}},       {"KEY_LEFT", {0x4B, true}},
-        {"KEY_RIGHT", {0x4D, true}},  {"KEY_PPAGE", {0x49, true}},      {"KEY_NPAGE", {0x51, true}},
-        {"KEY_HOME", {0x47, true}},   {"KEY_END", {0x4F, true}},        {"KEY_IC", {0x52, true}},
-        {"KEY_DC", {0x53, true}},     {"KEY_F(1)", {0x3B, true}},       {"KEY_F(6)", {0x40, true}},
-        {"KEY_F(10)", {0x44, true}},  {"KEY_F(11)", {0x85, true}},      {"KEY_F(12)", {0x86, true}},
-        {"KEY_F(13)", {0x54, true}},  {"KEY_F(18)", {0x59, true}},      {"KEY_F(22)", {0x5D, true}},
-        {"KEY_ENTER", {0x0D, false}}, {"KEY_BACKSPACE", {0x08, false}}, {"kpADD", {'+', false}},
-        {"kpSUB", {'-', false}},      {"kpMUL", {'*', false}},          {"kpDIV", {'/', false}},
-        {"KEY_A1", {'7', false}},     {"KEY_A3", {'9', false}},         {"KEY_B2", {'5', false}},
-        {"KEY_C1", {'1', false}},     {"KEY_C3", {'3', false}},         {"KEY_FIND", {0x47, true}},
-        {"KEY_SELECT", {0x4F, true}}, {"KEY_F(23)", {0x87, true}},      {"KEY_F(60)", {0x8C, true}},
-    };
-    for (const Case& c : cases) {
-        auto key = dosKeyForName(c.name);
-        ASSERT_TRUE(key.has_value()) << c.name;
-        EXPECT_EQ(*key, c.dos) << c.name;
-    }
-    // F1 to F10 and Shift+F1 to Shift+F10 are runs of scan codes.
-    for (int n = 1; n <= 10; ++n) {
-        EXPECT_EQ(dosKeyForName("KEY_F(" + std::to_string(n) + ")"),
-                  (DosKey{static_cast<std::uint8_t>(0x3A + n), true}))
-            << "F" << n;
-        EXPECT_EQ(dosKeyForName("KEY_F(" + std::to_string(n + 12) + ")"),
-                  (DosKey{static_cast<std::uint8_t>(0x53 + n), true}))
-            << "Shift+F" << n;
-        EXPECT_EQ(dosKeyForName("KEY_F(" + std::to_string(n + 24) + ")"),
-                  (DosKey{static_cast<std::uint8_t>(0x5D + n), true}))
-            << "Ctrl+F" << n;
-        EXPECT_EQ(dosKeyForName("KEY_F(" + std::to_string(n + 48) + ")"),
-                  (DosKey{static_cast<std::uint8_t>(0x67 + n), true}))
-            << "Alt+F" << n;
-    }
-    for (const char* unknown : {"", "KEY_F(37)", "KEY_F(48)", "KEY_MOUSE", "kUP5", "KEY_SDC",
-                                "KEY_RESIZE", "key_up", "kpADD "})
-        EXPECT_FALSE(dosKeyForName(unknown).has_value()) << "'" << unknown << "'";
+std::optional<DosKey> keyCapability(std::string_view name) {
+    for (const KeyCapability& key : kKeyCapabilities)
+        if (key.name == name) return key.dos;
+    return DosKey{0xFF, true};  // no such row
 }
 
-TEST(TerminalKeys, EachNameOnceSoNoRowIsShadowed) {
+TEST(TerminalKeys, KeysOfTheEntryGiveTheirDosCodes) {
+    struct Case {
+        const char* name;
+        std::optional<DosKey> dos;
+    };
+    const Case cases[] = {
+        {"kcuu1", DosKey{0x48, true}}, {"kcud1", DosKey{0x50, true}}, {"kcub1", DosKey{0x4B, true}},
+        {"kcuf1", DosKey{0x4D, true}}, {"kpp", DosKey{0x49, true}},   {"knp", DosKey{0x51, true}},
+        {"khome", DosKey{0x47, true}}, {"kend", DosKey{0x4F, true}},  {"kich1", DosKey{0x52, true}},
+        {"kdch1", DosKey{0x53, true}}, {"kent", DosKey{0x0D, false}}, {"kbs", DosKey{0x08, false}},
+        {"kpADD", DosKey{'+', false}}, {"kpSUB", DosKey{'-', false}}, {"kpMUL", DosKey{'*', false}},
+        {"kpDIV", DosKey{'/', false}}, {"ka1", DosKey{'7', false}},   {"ka3", DosKey{'9', false}},
+        {"kb2", DosKey{'5', false}},   {"kc1", DosKey{'1', false}},   {"kc3", DosKey{'3', false}},
+        {"ka2", DosKey{'8', false}},   {"kfnd", DosKey{0x47, true}},  {"kslt", DosKey{0x4F, true}},
+        {"kcbt", DosKey{0x0F, true}},  {"kbeg", DosKey{0x4C, true}},  {"kp5", DosKey{0x4C, true}},
+        {"kLFT", std::nullopt},        {"kDC", std::nullopt},         {"kri", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keyCapability(c.name), c.dos) << c.name;
+    // The mouse's reports are no key: the escape reader reads them whole.
+    EXPECT_EQ(keyCapability("kmous"), (DosKey{0xFF, true}));
+}
+
+TEST(TerminalKeys, EachKeyCapabilityOnce) {
     std::set<std::string_view> names;
-    for (const NamedKey& key : kNamedKeys) EXPECT_TRUE(names.insert(key.name).second) << key.name;
+    for (const KeyCapability& key : kKeyCapabilities)
+        EXPECT_TRUE(names.insert(key.name).second) << key.name;
+}
+
+TEST(TerminalKeys, FunctionKeysByTheEntrysOwnNumbering) {
+    constexpr auto xterm = FunctionKeyNumbering::xterm;
+    constexpr auto vt220 = FunctionKeyNumbering::vt220;
+    struct Case {
+        int number;
+        FunctionKeyNumbering numbering;
+        std::optional<DosKey> dos;
+    };
+    const Case cases[] = {
+        {0, xterm, std::nullopt},
+        {1, vt220, DosKey{0x3B, true}},
+        {10, xterm, DosKey{0x44, true}},
+        {11, xterm, DosKey{0x85, true}},
+        {12, vt220, DosKey{0x86, true}},
+        // xterm's: Shift+F1 is kf13, Shift+F6 (scan code 0x59, 'Y') kf18.
+        {13, xterm, DosKey{0x54, true}},
+        {18, xterm, DosKey{0x59, true}},
+        {22, xterm, DosKey{0x5D, true}},
+        {23, xterm, DosKey{0x87, true}},
+        {25, xterm, DosKey{0x5E, true}},
+        {36, xterm, DosKey{0x8A, true}},
+        {37, xterm, std::nullopt},
+        {48, xterm, std::nullopt},
+        {49, xterm, DosKey{0x68, true}},
+        {60, xterm, DosKey{0x8C, true}},
+        {61, xterm, std::nullopt},
+        // The VT220's (the Linux console): kf13 is F13, Shift+F3 on a PC;
+        // Shift+F6 is kf16.
+        {13, vt220, DosKey{0x56, true}},
+        {16, vt220, DosKey{0x59, true}},
+        {18, vt220, DosKey{0x5B, true}},
+        {20, vt220, DosKey{0x5D, true}},
+        {21, vt220, DosKey{0x87, true}},
+        {22, vt220, DosKey{0x88, true}},
+        {23, vt220, DosKey{0x5E, true}},
+        {34, vt220, DosKey{0x8A, true}},
+        {35, vt220, std::nullopt},
+        {49, vt220, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(functionKeyMeaning(c.number, c.numbering), c.dos)
+            << "kf" << c.number
+            << (c.numbering == xterm ? " numbered as xterm does" : " numbered as the VT220 does");
+    // The entry says which by its kf13.
+    EXPECT_EQ(functionKeyNumbering("\x1b[25~"), vt220) << "the Linux console, rxvt";
+    EXPECT_EQ(functionKeyNumbering("\x1b[1;2P"), xterm) << "xterm, tmux";
+    EXPECT_EQ(functionKeyNumbering("\x1b[Y"), xterm) << "the BSD console";
+    EXPECT_EQ(functionKeyNumbering(""), xterm) << "no kf13";
 }
 
 TEST(TerminalKeys, EachSequenceOnceAndAnEscapeSequence) {
@@ -66,8 +102,8 @@ TEST(TerminalKeys, EachSequenceOnceAndAnEscapeSequence) {
         ASSERT_GE(key.bytes.size(), 3u);
         EXPECT_EQ(key.bytes[0], '\x1b');
         EXPECT_TRUE(key.bytes[1] == '[' || key.bytes[1] == 'O') << key.bytes.substr(1);
-        // Each a whole sequence: no row is the start of another, or curses
-        // would never match the longer one.
+        // Each a whole sequence: no row is the start of another, or the
+        // longer one would never be matched.
         for (const KeySequence& other : kKeySequences) {
             if (&other == &key) continue;
             EXPECT_NE(other.bytes.substr(0, key.bytes.size()), key.bytes)

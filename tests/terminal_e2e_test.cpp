@@ -2,7 +2,10 @@
 // it, with colours, real keys, the files written, the exit status and what
 // stays on the terminal after the end.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -287,11 +290,30 @@ TEST(TerminalRun, VideoCheckTakesTheTerminalsSizeAndColours) {
         std::vector<std::string> args;
         const char* note;  // the line on standard error, or nullptr when the frame is drawn
     } const cases[] = {
-        {"24 rows", 80, 24, "xterm-256color", {}, "this terminal is 80x24 with 256 colours"},
-        {"79 columns", 79, 25, "xterm-256color", {}, "this terminal is 79x25 with 256 colours"},
-        {"no colours", 80, 25, "vt100", {}, "this terminal is 80x25 with no colours"},
+        {"79 columns, 24 rows",
+         79,
+         24,
+         "xterm-256color",
+         {},
+         "quelm: needs 80x24 and colours; this terminal is 79x24 with 256 colours; make the "
+         "window larger, run resize -s 25 80, or start quelm with /ASSUME to draw what fits"},
+        {"23 rows",
+         80,
+         23,
+         "xterm-256color",
+         {},
+         "quelm: needs 80x24 and colours; this terminal is 80x23 with 256 colours; make the "
+         "window larger"},
+        {"no colours",
+         80,
+         25,
+         "vt100",
+         {},
+         "quelm: needs 80x24 and colours; this terminal is 80x25 with no colours; start quelm "
+         "with /ASSUME to draw without them"},
+        {"24 rows", 80, 24, "xterm-256color", {}, nullptr},
         {"eight colours", 80, 25, "xterm", {}, nullptr},
-        {"24 rows, ASSUME", 80, 24, "xterm-256color", {"/ASSUME"}, nullptr},
+        {"23 rows, ASSUME", 80, 23, "xterm-256color", {"/ASSUME"}, nullptr},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -299,7 +321,7 @@ TEST(TerminalRun, VideoCheckTakesTheTerminalsSizeAndColours) {
         TmuxSession term(dir.path(), c.args, c.columns, c.rows, c.term);
         if (c.note != nullptr) {
             EXPECT_EQ(term.exitStatus(), 1) << c.label << "\n" << term.text();
-            std::string text = term.history();
+            std::string text = term.joinedHistory();
             EXPECT_NE(text.find("FATAL ERROR:  Incompatible video display system\n"),
                       std::string::npos)
                 << c.label << "\n"
@@ -314,6 +336,137 @@ TEST(TerminalRun, VideoCheckTakesTheTerminalsSizeAndColours) {
         }
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.label;
     }
+}
+
+TEST(TerminalRun, ATerminalTypeThatCannotPlaceTheCursorIsRefusedWithItsLine) {
+    // An entry of the test's own: xterm's without cursor addressing.
+    TempDir entry;
+    const std::string source = fixture::commandOutput({"infocmp", "-1", "xterm-256color"});
+    std::string kept;
+    for (const std::string& line : lines(source))
+        if (line.find("\tcup=") != 0) kept += line + "\n";
+    { std::ofstream(entry / "entry.src") << kept; }
+    fixture::commandOutput(
+        {"tic", "-o", (entry / "terminfo").string(), (entry / "entry.src").string()});
+    ASSERT_TRUE(std::filesystem::exists(entry / "terminfo" / "x" / "xterm-256color"))
+        << "tic built no entry";
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"/ASSUME"}}) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+        std::vector<std::string> words{"TERMINFO=" + (entry / "terminfo").string(), QUELM_BINARY};
+        words.insert(words.end(), args.begin(), args.end());
+        TmuxSession term(dir.path(), words, 80, 25, "xterm-256color", "C.UTF-8", "/usr/bin/env");
+        EXPECT_EQ(term.exitStatus(), 1) << term.text();
+        const std::string text = term.joinedHistory();
+        EXPECT_NE(text.find("quelm: needs 80x24 and colours; this terminal type "
+                            "(TERM=xterm-256color) cannot place the cursor\n"),
+                  std::string::npos)
+            << text;
+        // Without /ASSUME the check refuses it before the frame; with it
+        // the frame is drawn on the in-memory screen and the keys end at
+        // once, as the final screen shows (where the window wraps it).
+        const std::string end =
+            args.empty() ? "FATAL ERROR:  Incompatible video display system" : "FATAL ERROR:  Ke";
+        EXPECT_NE(text.find(end), std::string::npos) << text;
+        EXPECT_EQ(text.find("QUELM Ver") == std::string::npos, args.empty()) << text;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"});
+    }
+}
+
+TEST(TerminalRun, At80x24EveryQuestionAndMessageShowsAboveTheBottomBorder) {
+    TempDir dir;
+    SaveImage image = trimmedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    TmuxSession term(dir.path(), {}, 80, 24);
+    ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+    // Rows 1 to 24 of the screen: all but the bottom border with the name.
+    auto rows = lines(term.text());
+    ASSERT_EQ(rows.size(), 24u) << term.text();
+    EXPECT_EQ(rows[0], kTopBorder);
+    EXPECT_EQ(rows[23].front(), '\xe2') << "a side border: " << rows[23];
+    EXPECT_EQ(term.text().find("SAVEGAME.WLD"), std::string::npos) << term.text();
+    // F10's question.
+    term.keys({"F10"});
+    ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?")) << term.text();
+    term.keys({"n"});
+    ASSERT_TRUE(term.waitFor(
+        [](const std::string& t) { return t.find("Changes will be lost") == std::string::npos; }));
+    // An edit, and meanwhile another game changed on disk: the merge question.
+    term.keys({"0", "Right", "+"});
+    ASSERT_TRUE(term.waitForText("Bronze Star       1")) << term.text();
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+    SaveImage changed = image;
+    fixture::occupy(changed, 6, "Elsewhere", 0, 2, 1);
+    fixture::writeImage(dir / "SAVEGAME.WLD", changed);
+    term.keys({"Escape"});
+    ASSERT_TRUE(term.waitForText("File changed since read, merge?")) << term.text();
+    // A save that is refused: the backup's name is a folder. Its report is
+    // on the question's row, above the bottom border.
+    std::filesystem::create_directory(dir / "SAVEGAME.WBK");
+    term.keys({"y"});
+    ASSERT_TRUE(term.waitForText("Unable to save changes")) << term.text();
+    ASSERT_EQ(lines(term.text()).size(), 24u);
+    EXPECT_NE(lines(term.text())[22].find("Unable to save changes"), std::string::npos)
+        << term.text();
+    term.keys({"Enter", "F10"});
+    ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?")) << term.text();
+    term.keys({"y"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(changed));
+    // The final screen after the run has all 25 rows, the bottom border too.
+    auto after = finalRows(term.history());
+    ASSERT_EQ(after.size(), 25u) << term.history();
+    EXPECT_EQ(after[24], kBottomBorder);
+}
+
+TEST(TerminalRun, WithStandardOutputInAFileTheTerminalShowsTheEditorAndTheFileTheFinalScreen) {
+    TempDir dir;
+    SaveImage image = trimmedImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    const std::string out = (dir / "out.txt").string();
+    TmuxSession term(dir.path(), {"-c", "exec \"$0\" > '" + out + "'", QUELM_BINARY}, 80, 25,
+                     "xterm-256color", "C.UTF-8", "/bin/sh");
+    ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
+    term.keys({"Down", "F10"});
+    ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?")) << term.text();
+    term.keys({"y"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+    // The final screen as text, as a headless run writes it; the closing
+    // line on standard error, on the terminal.
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto rows = lines(text);
+    ASSERT_EQ(rows.size(), 25u) << text;
+    EXPECT_EQ(rows[0], kTopBorder);
+    EXPECT_EQ(rows[24], kBottomBorder);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no terminal sequence in the file";
+    EXPECT_NE(term.history().find("quelm: changes discarded (F10); no file written"),
+              std::string::npos)
+        << term.history();
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
+TEST(TerminalRun, WithoutATerminalToDrawOnStandardOutputInAFileIsRefused) {
+    // Out of its session, the program has no terminal of its own (/dev/tty)
+    // though its keys still come from one.
+    if (fixture::commandOutput({"sh", "-c", "command -v setsid"}).empty())
+        GTEST_SKIP() << "setsid is not installed";
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    const std::string out = (dir / "out.txt").string();
+    TmuxSession term(dir.path(), {"-w", "sh", "-c", "exec \"$0\" > '" + out + "'", QUELM_BINARY},
+                     80, 25, "xterm-256color", "C.UTF-8", "setsid");
+    EXPECT_EQ(term.exitStatus(), 1) << term.text();
+    EXPECT_NE(term.joinedHistory().find("quelm: needs 80x24 and colours; standard output is no "
+                                        "terminal and there is no other to draw on"),
+              std::string::npos)
+        << term.joinedHistory();
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "FATAL ERROR:  Incompatible video display system\n");
 }
 
 TEST(TerminalRun, EightColoursShowBrightAsBold) {
@@ -343,7 +496,8 @@ TEST(TerminalRun, WithoutUtf8TheTerminalsLineDrawingDrawsTheFrame) {
     EXPECT_EQ(rows[0].substr(0, 22), "lqqqqq QUELM Ver 1.41 ");
     EXPECT_EQ(rows[0].back(), 'k');
     EXPECT_EQ(rows[1].front(), 'x');
-    EXPECT_NE(term.tmux({"capture-pane", "-p", "-e"}).find("\x0elqqqqq\x0f"), std::string::npos);
+    // tmux shows the set by SO and SI around its cells.
+    EXPECT_NE(term.tmux({"capture-pane", "-p", "-e"}).find("\x0elqqqqq"), std::string::npos);
     term.keys({"Escape"});
     EXPECT_EQ(term.exitStatus(), 0);
 }
@@ -385,41 +539,64 @@ TEST(TerminalRun, TheFinalScreenInTheLocalesCharacterSet) {
     }
 }
 
+// Where in a row of `capture-pane -e` output an attribute is switched on:
+// before the text that follows each SGR sequence holding its number.
+std::vector<std::string> textWith(const std::string& row, int attribute) {
+    std::vector<std::string> after;
+    for (std::size_t at = row.find("\x1b["); at != std::string::npos;
+         at = row.find("\x1b[", at + 1)) {
+        const std::size_t end = row.find('m', at);
+        if (end == std::string::npos) break;
+        std::string params = row.substr(at + 2, end - at - 2);
+        bool on = false;
+        for (std::size_t from = 0; from <= params.size();) {
+            std::size_t semicolon = params.find(';', from);
+            if (semicolon == std::string::npos) semicolon = params.size();
+            if (params.substr(from, semicolon - from) == std::to_string(attribute)) on = true;
+            from = semicolon + 1;
+        }
+        if (on) after.push_back(row.substr(end + 1, row.find('\x1b', end) - end - 1));
+    }
+    return after;
+}
+
 TEST(TerminalRun, WithoutColoursTheHighlightAndTheCursorFieldStandOut) {
     TempDir dir;
     fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
     TmuxSession term(dir.path(), {"/ASSUME"}, 80, 25, "vt100");
     ASSERT_TRUE(term.waitFor(summaryShown)) << term.text();
     auto styledRows = [&] { return lines(term.tmux({"capture-pane", "-p", "-e"})); };
-    auto count = [](const std::vector<std::string>& rows, const std::string& part) {
-        int found = 0;
+    // The texts that start with an attribute on, in all rows.
+    auto startingWith = [](const std::vector<std::string>& rows, int attribute) {
+        std::vector<std::string> texts;
         for (const std::string& row : rows)
-            for (std::size_t at = row.find(part); at != std::string::npos;
-                 at = row.find(part, at + 1))
-                ++found;
-        return found;
+            for (const std::string& text : textWith(row, attribute)) texts.push_back(text);
+        return texts;
+    };
+    constexpr int kReverse = 7, kUnderline = 4;
+    // One text of the rows with the attribute on, which starts with `start`.
+    auto onlyOne = [](const std::vector<std::string>& texts, const std::string& start) {
+        return texts.size() == 1 && texts[0].rfind(start, 0) == 0;
     };
     // The highlighted summary line is in reverse video, and only that line.
     auto rows = styledRows();
     ASSERT_GE(rows.size(), 25u);
-    EXPECT_NE(rows[7].find("\x1b[7m 0     Vega run"), std::string::npos) << rows[7];
-    EXPECT_EQ(count(rows, "\x1b[7m"), 1);
+    EXPECT_TRUE(onlyOne(textWith(rows[7], kReverse), " 0     Vega run")) << rows[7];
+    EXPECT_EQ(startingWith(rows, kReverse).size(), 1u);
     term.keys({"Down"});
     ASSERT_TRUE(term.waitFor([&](const std::string&) {
-        return styledRows()[8].find("\x1b[7m 1     g") != std::string::npos;
+        auto reversed = textWith(styledRows()[8], kReverse);
+        return !reversed.empty() && reversed[0].rfind(" 1     g", 0) == 0;
     })) << term.text();
     // On the pilot display the field under the cursor is underlined, and
     // only that field.
     term.keys({"0"});
     ASSERT_TRUE(term.waitForText("Bronze Star")) << term.text();
     rows = styledRows();
-    EXPECT_NE(rows[4].find("\x1b[4mVega"), std::string::npos) << rows[4];
-    EXPECT_EQ(count(rows, "\x1b[4m"), 1);
+    EXPECT_TRUE(onlyOne(startingWith(rows, kUnderline), "Vega")) << rows[4];
     term.keys({"Right"});
     ASSERT_TRUE(term.waitFor([&](const std::string&) {
-        auto now = styledRows();
-        return now[4].find("Bronze Star   \x1b[4m    0") != std::string::npos &&
-               count(now, "\x1b[4m") == 1;
+        return onlyOne(startingWith(styledRows(), kUnderline), "    0");
     })) << term.tmux({"capture-pane", "-p", "-e"});
     term.keys({"Escape"});
     ASSERT_TRUE(term.waitFor(summaryShown));
@@ -504,6 +681,187 @@ TEST(TerminalRun, ResizeRedrawsWhatFits) {
         [](const PaneCells& p) { return backgroundOfGameLine(p, 1) == kMagenta; }));
     term.keys({"Escape"});
     EXPECT_EQ(term.exitStatus(), 0) << term.text();
+}
+
+TEST(TerminalRun, TheWindowTitleNamesTheFileMarksUnsavedEditsAndComesBack) {
+    // tmux keeps a pane's title and its stack as xterm does; the entries
+    // that name a title but no way to bring the old one back have it emptied
+    // at the end; the Linux console's and screen's name none.
+    struct Case {
+        const char* term;
+        const char* during;  // nullptr: the title is never set
+        const char* after;   // nullptr: as before the run
+    };
+    const Case cases[] = {
+        {"xterm-256color", "quelm: SAVEGAME.WLD", nullptr},
+        {"tmux-256color", "quelm: SAVEGAME.WLD", ""},
+        {"linux", nullptr, nullptr},
+        {"screen", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveImage image = quietImage();
+        fixture::writeImage(dir / "SAVEGAME.WLD", image);
+        // The window's title before the editor starts, set as xterm sets it.
+        const std::string before = "before";
+        TmuxSession term(
+            dir.path(), {"-c", "printf \"\\033]2;" + before + "\\007\"; exec \"$0\"", QUELM_BINARY},
+            80, 25, c.term, "C.UTF-8", "/bin/sh");
+        auto title = [&] {
+            std::string text = term.tmux({"display-message", "-p", "#{pane_title}"});
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            return text;
+        };
+        ASSERT_TRUE(term.waitFor(summaryShown)) << c.term << "\n" << term.text();
+        const std::string during = c.during ? c.during : before;
+        ASSERT_TRUE(term.waitFor([&](const std::string&) { return title() == during; }))
+            << c.term << ": " << title();
+        // An edit marks it.
+        term.keys({"0", "Right", "+"});
+        ASSERT_TRUE(term.waitForText("Bronze Star       1")) << c.term << "\n" << term.text();
+        const std::string edited = c.during ? during + " *" : before;
+        ASSERT_TRUE(term.waitFor([&](const std::string&) { return title() == edited; }))
+            << c.term << ": " << title();
+        term.keys({"Escape"});
+        ASSERT_TRUE(term.waitFor(summaryShown)) << c.term;
+        term.keys({"F10"});
+        ASSERT_TRUE(term.waitForText("Changes will be lost, Exit?")) << c.term;
+        term.keys({"y"});
+        EXPECT_EQ(term.exitStatus(), 0) << c.term << "\n" << term.text();
+        EXPECT_EQ(title(), c.after ? c.after : before) << c.term;
+    }
+}
+
+TEST(TerminalRun, AControlCharacterInTheFilesNameReachesTheTitleEscaped) {
+    // A name that would end the title early and write on: its BEL and ESC
+    // are shown, not sent.
+    TempDir dir;
+    const std::string name = "A\aB\x1b]2;owned\a.WLD";
+    fixture::writeImage(dir / name, quietImage());
+    TmuxSession term(dir.path(), {name});
+    ASSERT_TRUE(term.waitForText("Saved Game Summary")) << term.text();
+    std::string title;
+    ASSERT_TRUE(term.waitFor([&](const std::string&) {
+        title = term.tmux({"display-message", "-p", "#{pane_title}"});
+        return title.rfind("quelm: ", 0) == 0;
+    })) << title;
+    EXPECT_EQ(title, "quelm: A\\007B\\033]2;OWNED\\007.WLD\n");
+    term.keys({"Escape"});
+    EXPECT_EQ(term.exitStatus(), 0) << term.text();
+}
+
+// A virtual X display of the test's own (Xvfb), with an xterm on it that
+// runs the editor and stays open after it (-hold), titled "before".
+class XtermOnXvfb {
+  public:
+    XtermOnXvfb(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        server_ = ::fork();
+        if (server_ == 0) {
+            ::close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        // Xvfb writes its display's number, and a line feed, once it takes
+        // clients; the display is used once a client gets an answer.
+        std::string number;
+        for (char ch = 0; ::read(ready[0], &ch, 1) == 1 && ch != '\n';) number += ch;
+        ::close(ready[0]);
+        if (number.empty()) return;
+        // Made piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on a
+        // literal joined before a temporary string.
+        display_.assign(1, ':');
+        display_.append(number);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fixture::commandOutput({"xwininfo", "-display", display_, "-root"}).empty()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                display_.clear();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::string command = "echo $$ >'" + (scripts_ / "pid").string() + "'; exec '" +
+                              std::string(QUELM_BINARY) + "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        terminal_ = ::fork();
+        if (terminal_ == 0) {
+            ::setenv("DISPLAY", display_.c_str(), 1);
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            ::execlp("xterm", "xterm", "-hold", "-T", "before", "-geometry", "80x25", "-e",
+                     "/bin/sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~XtermOnXvfb() {
+        for (pid_t pid : {terminal_, server_})
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+    }
+    XtermOnXvfb(const XtermOnXvfb&) = delete;
+    XtermOnXvfb& operator=(const XtermOnXvfb&) = delete;
+
+    bool running() const { return !display_.empty() && terminal_ > 0; }
+    // Waits until the xterm's window is named `title`.
+    bool waitForTitle(const std::string& title) const {
+        const std::string named = "\"" + title + "\": (\"xterm\"";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (fixture::commandOutput({"xwininfo", "-display", display_, "-root", "-tree"})
+                    .find(named) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    std::optional<pid_t> editorPid() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(scripts_ / "pid");
+            long value = 0;
+            if (in >> value && value > 0) return static_cast<pid_t>(value);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+  private:
+    TempDir scripts_;
+    pid_t server_ = -1, terminal_ = -1;
+    std::string display_;
+};
+
+TEST(TerminalRun, InAnXtermTheTitleNamesTheFileAndTheOldOneComesBack) {
+    for (const char* tool : {"Xvfb", "xterm", "xwininfo"})
+        if (fixture::commandOutput({"sh", "-c", std::string("command -v ") + tool}).empty())
+            GTEST_SKIP() << tool << " is not installed";
+    struct Case {
+        const char* label;
+        SaveImage image;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"nothing to save", quietImage(), "quelm: SAVEGAME.WLD"},
+        {"a series list trimmed on load, not saved yet", trimmedImage(), "quelm: SAVEGAME.WLD *"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", c.image);
+        XtermOnXvfb xterm(dir.path(), {});
+        ASSERT_TRUE(xterm.running()) << c.label << ": no virtual display";
+        EXPECT_TRUE(xterm.waitForTitle(c.title)) << c.label;
+        // Ended from outside: the terminal given back, the window's title too.
+        auto pid = xterm.editorPid();
+        ASSERT_TRUE(pid.has_value()) << c.label;
+        ::kill(*pid, SIGTERM);
+        EXPECT_TRUE(xterm.waitForTitle("before")) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(c.image)) << c.label;
+    }
 }
 
 // Sends bytes to the pane as they are, whatever tmux would make of keys.
@@ -601,9 +959,11 @@ TEST(TerminalRun, KeypadAndHomeEndUnderGnuScreen) {
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WBK"), fixture::bytesOf(image));
 }
 
+// The eleven terminal types with colours the editor is tested under.
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnEachTerminal,
-                         ::testing::Values("xterm-256color", "screen-256color", "tmux-256color",
-                                           "linux"),
+                         ::testing::Values("xterm-256color", "xterm", "xterm-color", "screen",
+                                           "screen-256color", "tmux", "tmux-256color", "linux",
+                                           "rxvt", "rxvt-unicode", "rxvt-unicode-256color"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

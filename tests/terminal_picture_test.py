@@ -14,9 +14,16 @@ final screen left on the terminal after the end, in its colours.
 
 Usage: terminal_picture_test.py --quelm BIN --trace BIN --demo-tool BIN
          --term TERM [--without CAP,CAP...] [--size COLUMNSxROWS]
---without builds a private terminfo entry of TERM lacking those strings,
-so that the editor falls back to drawing through curses. --size 100x30
-runs it in a terminal larger than the in-memory screen.
+         [--locale LOCALE] [--assume] [--wraps-at-once [--keeps-last-cell]]
+--without builds a private terminfo entry of TERM lacking those strings.
+--size 100x30 runs it in a terminal larger than the in-memory screen.
+--locale C runs it where the box lines are the terminal's line drawing;
+--assume starts the editor with /ASSUME, for a terminal without colours,
+whose cells are then expected in its attributes (reverse video, underline,
+bold) as the editor shows colours there. --wraps-at-once emulates a
+terminal whose last column wraps as it is written (am without xenl), where
+the last cell would scroll the screen; --keeps-last-cell: its entry has no
+way to insert, so the editor leaves that one cell alone.
 """
 
 import argparse
@@ -40,6 +47,14 @@ SAVE_NAME = "DEMO.WLD"
 # PC colour number -> the colour's name in pyte, in terminal order.
 PC_TO_TERMINAL = [0, 4, 2, 6, 1, 5, 3, 7]
 NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+# pyte names the first 16 of 256 colours (SGR 38;5;n) by their values.
+import pyte.graphics  # noqa: E402
+BY_VALUE = {value: name for value, name in
+            zip(pyte.graphics.FG_BG_256[:16], NAMES + ["bright" + n for n in NAMES])}
+
+
+def colour_name(value):
+    return BY_VALUE.get(value, value)
 
 
 def key_script(keys):
@@ -83,8 +98,12 @@ def terminal_keys(term, terminfo):
     curses.setupterm(term, sys.stdout.fileno() if sys.stdout.isatty() else os.open(os.devnull, os.O_WRONLY))
     if env_before is None:
         os.environ.pop("TERMINFO", None)
+    # Where an entry lacks a key, the form xterm sends stands in, as a
+    # terminal of that type would send some form of its own.
+    fallback = {"knp": b"\x1b[6~", "kpp": b"\x1b[5~", "kf1": b"\x1bOP", "kf2": b"\x1bOQ",
+                "kf6": b"\x1b[17~", "kf10": b"\x1b[21~"}
     names = ["kcud1", "kcuu1", "kcub1", "kcuf1", "knp", "kpp", "kf1", "kf2", "kf6", "kf10"]
-    keys = {name: curses.tigetstr(name) for name in names}
+    keys = {name: curses.tigetstr(name) or fallback.get(name) for name in names}
     missing = [name for name, value in keys.items() if not value]
     if missing:
         raise SystemExit(f"{term}: the entry has no {', '.join(missing)}")
@@ -136,20 +155,49 @@ def expected_look(attr, colours):
     return name, NAMES[PC_TO_TERMINAL[bg]], bright and colours < 16
 
 
-def differences(screen, expected, colours, rows=ROWS, columns=COLUMNS, cursor=True):
+def expected_attributes(attr):
+    """Without colours, as on a monochrome adapter: (bold, reverse,
+    underline). Black on light grey and every background but black and
+    blue are reverse video; blue on black and green text underlined."""
+    fg, bg = attr & 0x07, (attr >> 4) & 0x07
+    reverse = (fg == 0 and bg == 7) or bg > 1
+    underline = (fg == 1 and bg == 0) or fg == 2
+    return bool(attr & 0x08), reverse, underline
+
+
+def differences(screen, expected, colours, rows=ROWS, columns=COLUMNS, cursor=True,
+                skip=()):
     """What the emulated screen shows wrongly, as readable lines."""
     wrong = []
     for y in range(rows):
         line = screen.buffer[y]
         for x in range(columns):
+            if (y, x) in skip:
+                continue
             want_ch, attr = expected["rows"][y][x]
-            fg, bg, bold = expected_look(attr, colours)
             cell = line[x]
-            got_bg = cell.bg if not cell.reverse else cell.fg
+            if colours < 8:
+                bold, reverse, underline = expected_attributes(attr)
+                if want_ch == " ":
+                    ok = (cell.data == " " and bool(cell.reverse) == reverse
+                          and bool(cell.underscore) == underline)
+                else:
+                    ok = (cell.data == want_ch and bool(cell.bold) == bold
+                          and bool(cell.reverse) == reverse
+                          and bool(cell.underscore) == underline)
+                if not ok:
+                    wrong.append(f"  row {y} column {x}: want {want_ch!r} bold {bold} reverse "
+                                 f"{reverse} underline {underline}, shows {cell.data!r} bold "
+                                 f"{cell.bold} reverse {cell.reverse} underline "
+                                 f"{cell.underscore}")
+                continue
+            fg, bg, bold = expected_look(attr, colours)
+            cell_fg, cell_bg = colour_name(cell.fg), colour_name(cell.bg)
+            got_bg = cell_bg if not cell.reverse else cell_fg
             if want_ch == " ":
                 ok = cell.data == " " and got_bg == bg
             else:
-                ok = (cell.data == want_ch and cell.fg == fg and cell.bg == bg
+                ok = (cell.data == want_ch and cell_fg == fg and cell_bg == bg
                       and bool(cell.bold) == bold)
             if not ok:
                 wrong.append(f"  row {y} column {x}: want {want_ch!r} {fg}/{bg}"
@@ -164,9 +212,9 @@ def differences(screen, expected, colours, rows=ROWS, columns=COLUMNS, cursor=Tr
 
 
 class Session:
-    def __init__(self, argv, folder, env, rows, columns):
+    def __init__(self, argv, folder, env, rows, columns, wraps_at_once=False, utf8=True):
         self.pid, self.fd = spawn(argv, folder, env, rows, columns)
-        self.screen = TerminalScreen(columns, rows)
+        self.screen = TerminalScreen(columns, rows, wraps_at_once, utf8)
         self.eof = False
         self.log = b""
 
@@ -218,6 +266,10 @@ def main():
     parser.add_argument("--without", default="")
     parser.add_argument("--size", default=f"{COLUMNS}x{ROWS}",
                         help="the terminal's COLUMNSxROWS, at least 80x25")
+    parser.add_argument("--locale", default="C.UTF-8")
+    parser.add_argument("--assume", action="store_true", help="start the editor with /ASSUME")
+    parser.add_argument("--wraps-at-once", action="store_true")
+    parser.add_argument("--keeps-last-cell", action="store_true")
     args = parser.parse_args()
     term_columns, term_rows = (int(n) for n in args.size.split("x"))
     for tool in ("quelm", "trace", "demo_tool"):
@@ -239,16 +291,21 @@ def main():
         dos = b"".join(step[2] for step in script)
         screens, trace_status = read_trace(args.trace, folders[0], dos)
 
-        env = {"PATH": "/usr/bin:/bin", "TERM": args.term, "LANG": "C.UTF-8",
-               "LC_ALL": "C.UTF-8", "HOME": work}
+        env = {"PATH": "/usr/bin:/bin", "TERM": args.term, "LANG": args.locale,
+               "LC_ALL": args.locale, "HOME": work}
         if terminfo:
             env["TERMINFO"] = terminfo
-        run = Session([args.quelm, SAVE_NAME], folders[1], env, term_rows, term_columns)
+        argv = [args.quelm] + (["/ASSUME"] if args.assume else []) + [SAVE_NAME]
+        utf8 = "utf" in args.locale.lower().replace("-", "")
+        run = Session(argv, folders[1], env, term_rows, term_columns, args.wraps_at_once, utf8)
         failures = []
 
         answers = []
 
         def check(label, expected, **kwargs):
+            if args.keeps_last_cell:
+                kwargs["skip"] = {(kwargs.get("rows", term_rows) - 1,
+                                   kwargs.get("columns", term_columns) - 1)}
             start = len(run.log)
             ok = run.wait_until(lambda: not differences(run.screen, expected, colours, **kwargs))
             answers.append((label, run.log[start:]))
@@ -311,17 +368,23 @@ def main():
                         continue
                     cell = run.screen.buffer[top + y][x]
                     fg, bg, bold = expected_look(attr, colours)
-                    if (cell.data != want_ch or cell.fg != fg or cell.bg != bg
-                            or bool(cell.bold) != bold):
+                    # Without colours the final screen is the text alone.
+                    if colours < 8:
+                        fg, bg, bold = "default", "default", False
+                    if (cell.data != want_ch or colour_name(cell.fg) != fg
+                            or colour_name(cell.bg) != bg or bool(cell.bold) != bold):
                         failures.append(f"final screen row {y} column {x}: want {want_ch!r} "
                                         f"{fg}/{bg}, shows {cell.data!r} {cell.fg}/{cell.bg}")
                         break
+        what = f"TERM={args.term} LC_ALL={args.locale}"
+        what += f" without {args.without}" if args.without else ""
+        what += " /ASSUME" if args.assume else ""
+        what += " wrapping at once" if args.wraps_at_once else ""
         if failures:
-            print(f"TERM={args.term}{' without ' + args.without if args.without else ''}: FAILED")
+            print(f"{what}: FAILED")
             print("\n".join(failures[:5]))
             return 1
-        print(f"TERM={args.term}{' without ' + args.without if args.without else ''}: "
-              f"{len(script)} keys, every picture as on the in-memory screen, "
+        print(f"{what}: {len(script)} keys, every picture as on the in-memory screen, "
               f"{len(run.log)} bytes")
         return 0
     finally:

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "latin1_locale.h"
 #include "save_builder.h"
 #include "slowed_save.h"
 
@@ -144,6 +145,11 @@ class PtyRun {
     pid_t pid() const { return pid_; }
     const std::string& settingsBefore() const { return settingsBefore_; }
     std::string settingsNow() const { return settingsOf(slave_); }
+    termios modesNow() const {
+        termios modes{};
+        ::tcgetattr(slave_, &modes);
+        return modes;
+    }
 
   private:
     void readOutput() {
@@ -344,11 +350,11 @@ TEST(TerminalBytes, ATerminalLostDuringTheSaveWithoutAHangUpEndsWith129OnceTheFi
 
 // What the terminal shows from `keys` sent on the summary on to the F10
 // question, which they end with.
-std::string drawnUpToTheQuestion(const std::string& keys) {
+std::string drawnUpToTheQuestion(const std::string& keys, const PtyStart& start = {}) {
     TempDir dir;
     SaveImage image = changedImage();
     fixture::writeImage(dir / "SAVEGAME.WLD", image);
-    PtyRun run(dir.path());
+    PtyRun run(dir.path(), start);
     if (run.waitForOutput(kSummary) == std::string::npos) return "no summary";
     std::size_t before = run.output().size();
     run.send(keys);
@@ -470,6 +476,187 @@ TEST(TerminalBytes, EscdelaySetsTheWaitForASequenceSplitByASlowLink) {
             EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SAVEGAME.WBK", "SAVEGAME.WLD"}))
                 << c.label;
         }
+    }
+}
+
+TEST(TerminalBytes, EveryWayARunEndsGivesTheShellsModesBack) {
+    // stty -g before the run and after it, for each way the run can end;
+    // and while it runs, the modes for single keys.
+    struct Case {
+        const char* label;
+        const char* term;
+        std::string keys;  // sent once the summary shows; empty: the signal
+        int signal;
+        int status;
+    };
+    const Case cases[] = {
+        {"F10 and yes", "xterm-256color", "\x1b[21~y", 0, 0},
+        {"ESC saves", "xterm-256color", "\x1b", 0, 0},
+        {"Ctrl-C", "linux", "\x03", 0, 130},
+        {"SIGTERM", "screen", "", SIGTERM, 143},
+        {"SIGHUP", "tmux-256color", "", SIGHUP, 129},
+        {"the video check refuses", "vt100", "", 0, 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fixture::writeImage(dir / "SAVEGAME.WLD", changedImage());
+        PtyStart start;
+        start.term = c.term;
+        PtyRun run(dir.path(), start);
+        if (c.status != 1) {
+            ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << c.label << run.output();
+            // Keys one at a time, unechoed, Enter as itself, Ctrl-S and
+            // Ctrl-Q keys and not flow control, Ctrl-C and Ctrl-\ signals
+            // that throw no typed key away, output untranslated.
+            const termios modes = run.modesNow();
+            EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ECHONL), 0u) << c.label;
+            EXPECT_EQ(modes.c_lflag & (ISIG | NOFLSH), static_cast<tcflag_t>(ISIG | NOFLSH))
+                << c.label;
+            EXPECT_EQ(modes.c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u) << c.label;
+            EXPECT_EQ(modes.c_oflag & ONLCR, 0u) << c.label;
+            EXPECT_EQ(modes.c_cc[VMIN], 1) << c.label;
+            EXPECT_EQ(modes.c_cc[VTIME], 0) << c.label;
+            if (!c.keys.empty()) run.send(c.keys);
+            if (c.signal != 0) ::kill(run.pid(), c.signal);
+        }
+        EXPECT_EQ(run.exitStatus(), c.status) << c.label;
+        EXPECT_EQ(run.settingsNow(), run.settingsBefore()) << c.label;
+    }
+}
+
+// The two kinds of character set the keys are read in: UTF-8, and Latin-1,
+// where every byte from 0x80 up is a character of its own (a locale of the
+// test's own; skipped where it cannot be built).
+class InEachCharset : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (!GetParam()) return;
+        std::optional<std::string> latin1 = fixture::latin1Locale(locales_.path());
+        if (!latin1) GTEST_SKIP() << "localedef could not build a Latin-1 locale here";
+        locale_ = *latin1;
+        locpath_ = locales_.path().string();
+        start_.environment = {{"LOCPATH", locpath_.c_str()}, {"LC_ALL", locale_.c_str()}};
+    }
+    bool latin1() const { return GetParam(); }
+    // The 8-bit CSI as the terminal sends it in this character set.
+    std::string csi() const { return latin1() ? "\x9b" : "\xc2\x9b"; }
+
+    TempDir locales_;
+    std::string locale_, locpath_;
+    PtyStart start_;
+};
+
+TEST_P(InEachCharset, AMouseReportOfEveryEncodingIsReadWholeAndDropped) {
+    // On the pilot display, where a '+' or a digit left over from a report
+    // would edit a value or open another game. Column 96 in the UTF-8 form
+    // (mode 1005) takes two bytes, whatever the locale: a reader that
+    // counts bytes took the row after it, '+', for a key.
+    const std::string reports = std::string("\x1b[M \xc2\x81+") +   // 1005, column 96, row 11
+                                "\x1b[M\xc2\x81\xc2\x90+" +         // 1005, button 97, column 112
+                                "\x1b[M \xa1\xb1" +                 // X10, column 129, row 145
+                                "\x1b[M !+" +                       // X10, column 1, row 11
+                                "\x1b[<0;300;11M\x1b[<0;300;11m" +  // SGR (1006)
+                                "\x1b[32;300;11M";                  // urxvt (1015)
+    TempDir dir;
+    SaveImage image = quietImage();
+    fixture::writeImage(dir / "SAVEGAME.WLD", image);
+    PtyRun run(dir.path(), start_);
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    run.send("0");
+    std::size_t shown = run.waitForOutput("Bronze Star");
+    ASSERT_NE(shown, std::string::npos) << run.output();
+    // The reports, then the help screen as the sign that they are read.
+    run.send(reports + "\x1bOP");
+    shown = run.waitForOutput("Increment field value", shown);
+    ASSERT_NE(shown, std::string::npos) << run.output();
+    run.send("\x1b");
+    shown = run.waitForOutput("Bronze Star", shown);
+    ASSERT_NE(shown, std::string::npos) << run.output();
+    run.send("\x1b");
+    ASSERT_NE(run.waitForOutput(kSummary, shown), std::string::npos) << run.output();
+    run.send("\x1b");
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << "nothing was edited";
+    EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
+}
+
+TEST_P(InEachCharset, ControlStringsOfAnyLengthAndEightBitIntroducersChangeNothing) {
+    // The digits of these would open games, their letters answer or
+    // switch screens, were they read as keys.
+    const std::string alone = drawnUpToTheQuestion("\x1b[21~", start_);
+    ASSERT_NE(alone.find(kQuestion), std::string::npos) << alone;
+    struct Case {
+        const char* label;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"a clipboard answer of 5000 bytes", "\x1b]52;c;" + std::string(5000, 'Q') + "1\x07"},
+        {"a DCS of 5000 bytes", "\x1bP" + std::string(5000, '6') + "\x1b\\"},
+        {"a DA1 answer in its 8-bit form", csi() + "?64;1;2c"},
+        {"an OSC in its 8-bit form, ended by the 8-bit ST",
+         (latin1() ? std::string("\x9d") : std::string("\xc2\x9d")) + "11;rgb:1/2/3" +
+             (latin1() ? "\x9c" : "\xc2\x9c") + "5"},
+    };
+    for (const Case& c : cases) {
+        std::string keys = c.keys;
+        // The key after the last case's string is its own: game 5 is empty.
+        if (std::string(c.label).rfind("an OSC", 0) == 0) keys.pop_back();
+        EXPECT_EQ(drawnUpToTheQuestion(keys + "\x1b[21~", start_), alone) << c.label;
+    }
+    // An 8-bit CSI is the 7-bit one: its Up moves the summary's highlight as
+    // ESC [ A does.
+    EXPECT_EQ(drawnUpToTheQuestion(csi() + "A\x1b[21~", start_),
+              drawnUpToTheQuestion("\x1b[A\x1b[21~", start_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, InEachCharset, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Latin1" : "Utf8");
+                         });
+
+TEST(TerminalBytes, ShiftedFunctionKeysByTheTerminalsOwnNumbering) {
+    // Shift+F6 is 0 and scan code 0x59, 'Y': it answers the question yes.
+    // The Linux console sends it as its F16 (terminfo's kf16), xterm in its
+    // own form; the console's Shift+F8 (kf18) is no yes.
+    struct Case {
+        const char* label;
+        const char* term;
+        const char* keys;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"Shift+F6 on the Linux console", "linux", "\x1b[29~", true},
+        {"Shift+F8 on the Linux console", "linux", "\x1b[32~", false},
+        {"Shift+F1 on the Linux console is F11 there", "linux", "\x1b[23~", false},
+        {"Shift+F6 in xterm", "xterm-256color", "\x1b[17;2~", true},
+        {"Shift+F6 in rxvt", "rxvt-unicode-256color", "\x1b[29~", true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SaveImage image = changedImage();
+        fixture::writeImage(dir / "SAVEGAME.WLD", image);
+        PtyStart start;
+        start.term = c.term;
+        PtyRun run(dir.path(), start);
+        ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << c.label << run.output();
+        run.send("\x1b[21~");
+        std::size_t asked = run.waitForOutput(kQuestion);
+        ASSERT_NE(asked, std::string::npos) << c.label << run.output();
+        // Then n: where the key was no yes, the question is answered no and
+        // the summary stays, so that F10 asks again.
+        run.send(std::string(c.keys) + "n");
+        if (c.yes) {
+            EXPECT_EQ(run.exitStatus(), 0) << c.label;
+        } else {
+            run.send("\x1b[21~");
+            ASSERT_NE(run.waitForOutput(kQuestion, asked), std::string::npos)
+                << c.label << run.output().substr(asked);
+            EXPECT_EQ(run.exitStatus(std::chrono::seconds(0)), -1) << c.label << ": it ended";
+            run.send("y");
+            EXPECT_EQ(run.exitStatus(), 0) << c.label;
+        }
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"SAVEGAME.WLD"}) << c.label;
+        EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.label;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "key_input.h"
+#include "latin1_locale.h"
 #include "run_quelm.h"
 #include "save_builder.h"
 #include "savedata/field_catalogue.h"
@@ -393,22 +394,6 @@ TEST(TextModesRun, NamesKeysAndValuesFromOutsideAreShownEscaped) {
     }
 }
 
-// A Latin-1 locale of the test's own, built with localedef into `folder`
-// (the system's locales stay as they are): its name for LC_ALL with
-// LOCPATH=folder, or nothing when it cannot be built here.
-std::optional<std::string> latin1Locale(const fs::path& folder) {
-    const std::string name = "en_US.ISO-8859-1";
-    const std::string out = (folder / name).string();
-    const char* argv[] = {"localedef", "-i", "en_US", "-f", "ISO-8859-1", out.c_str(), nullptr};
-    pid_t pid;
-    if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return std::nullopt;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1 || !fs::exists(out)) return std::nullopt;
-    return name;
-}
-
 // Names from outside in the lines on standard output and standard error
 // reach a terminal in its own character set: under a Latin-1 (or the C)
 // locale, the bytes C3 9D of U+00DD are Ã and OSC, which would retitle an
@@ -424,7 +409,7 @@ TEST(TextModesRun, LinesFollowTheLocalesCharsetAndJsonEscapesC1Controls) {
     fixture::writeImage(folder.dir / (dd + ".wld"), damaged);
     fixture::writeImage(folder.dir / "\xc2\x9b.wld", folder.demo);  // U+009B, CSI
     fixture::TempDir locales;
-    const std::optional<std::string> latin1 = latin1Locale(locales.path());
+    const std::optional<std::string> latin1 = fixture::latin1Locale(locales.path());
 
     struct Locale {
         const char* label;

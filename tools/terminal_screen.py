@@ -2,12 +2,14 @@
 screen, fed everything a program writes, and the program itself under a
 pseudo-terminal.
 
-Changes to what pyte does: an erase of the display fills every cell of it
+Changes to what pyte does (and, when asked, a terminal whose last column
+wraps at once): an erase of the display fills every cell of it
 in the current colours, also cells nothing was written to yet (pyte 0.8
 leaves those out); the bright colours of SGR 90-97 and 100-107 are colours
 of their own ("brightwhite"), not the normal colour made bold, as on the
 terminals the editor runs on; a private SGR (CSI > 4 m, a key mode) changes
-no colour instead of failing; the queries a terminal answers are answered
+no colour instead of failing; HPA is CSI n ` (pyte reads CSI n ');
+the queries a terminal answers are answered
 (and counted); and every cell that output wrote text to or erased since the
 last mark() is recorded, so that a caller can tell what an answer to a key
 touched against what it changed."""
@@ -24,10 +26,23 @@ BRIGHT = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 CURSOR_KEYS_MODE = 1 << 5  # DECCKM as pyte keeps private modes
 
 
+class _ByteStream(pyte.ByteStream):
+    # pyte takes HPA for "CSI n '"; ECMA-48, and the terminfo entries that
+    # use it (the BSD console's hpa), have "CSI n `".
+    csi = dict(pyte.ByteStream.csi, **{"`": "cursor_to_column"})
+
+
 class TerminalScreen(pyte.Screen):
-    def __init__(self, columns, lines):
+    def __init__(self, columns, lines, wraps_at_once=False, utf8=True):
         super().__init__(columns, lines)
-        self.stream = pyte.ByteStream(self)
+        # As terminals with auto margins but without the newline glitch
+        # (terminfo's am without xenl) do: the last column wraps as soon as
+        # it is written, and the last cell scrolls the screen.
+        self.wraps_at_once = wraps_at_once
+        self.stream = _ByteStream(self)
+        # A terminal for a character set other than UTF-8 takes each byte
+        # as a character, and its line-drawing set where it is switched to.
+        self.stream.use_utf8 = utf8
         self.replies = b""
         self.queries = 0
         self.scrolls = 0
@@ -105,6 +120,10 @@ class TerminalScreen(pyte.Screen):
             x, y = self.cursor.x - 1, self.cursor.y
             if x >= 0:
                 self.text_writes[(x, y)] = self.text_writes.get((x, y), 0) + 1
+            if (self.wraps_at_once and self.cursor.x >= self.columns
+                    and pyte.modes.DECAWM in self.mode):
+                self.carriage_return()
+                self.linefeed()
 
     def index(self):
         top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)

@@ -1,10 +1,9 @@
-#include "terminal/final_screen_glyphs.h"
+#include "terminal/glyphs.h"
 
 #include <climits>
 #include <cwchar>
 
 #include "platform/cp437.h"
-#include "platform/posix/user_charset.h"
 #include "terminal/cell_looks.h"
 
 namespace {
@@ -16,15 +15,14 @@ bool present(const char* capability) {
 
 }  // namespace
 
-FinalScreenGlyphs::FinalScreenGlyphs(const Capabilities& entry) {
-    utf8_ = takeUserCharset();
+TerminalGlyphs::TerminalGlyphs(bool utf8, const Capabilities& entry) : utf8_(utf8) {
     if (utf8_) return;
     const char* enter = entry.string(Capability::smacs);
     const char* leave = entry.string(Capability::rmacs);
     const char* pairs = entry.string(Capability::acsc);
     if (!present(enter) || !present(leave) || !present(pairs)) return;
-    enter_ = enter;
-    leave_ = leave;
+    entry.append(enter_, enter);
+    entry.append(leave_, leave);
     // Pairs of a line-drawing code and the character that draws it.
     for (const char* at = pairs; at[0] != '\0' && at[1] != '\0'; at += 2) {
         unsigned char code = static_cast<unsigned char>(at[0]);
@@ -32,39 +30,33 @@ FinalScreenGlyphs::FinalScreenGlyphs(const Capabilities& entry) {
     }
 }
 
-void FinalScreenGlyphs::append(std::string& out, std::uint8_t ch) {
+void TerminalGlyphs::make(std::uint8_t ch) {
+    made_[ch] = true;
+    Glyph& glyph = glyphs_[ch];
     if (ch >= 0x20 && ch < 0x7F) {
-        endLineDrawing(out);
-        out += static_cast<char>(ch);
+        glyph.text.assign(1, static_cast<char>(ch));
         return;
     }
-    char32_t glyph = cp437ToUnicode(ch);
+    const char32_t unicode = cp437ToUnicode(ch);
     if (utf8_) {
-        appendUtf8(out, glyph);
+        appendUtf8(glyph.text, unicode);
+        glyph.narrow = ::wcwidth(static_cast<wchar_t>(unicode)) == 1;
         return;
     }
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
-    std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
+    const std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(unicode), &state);
     if (length != static_cast<std::size_t>(-1)) {
-        endLineDrawing(out);
-        out.append(bytes, length);
+        glyph.text.assign(bytes, length);
+        glyph.narrow = ::wcwidth(static_cast<wchar_t>(unicode)) == 1;
         return;
     }
-    char code = lineDrawingCode(ch);
-    char drawn = code != 0 ? drawn_[static_cast<unsigned char>(code)] : '\0';
+    const char code = lineDrawingCode(ch);
+    const char drawn = code != 0 ? drawn_[static_cast<unsigned char>(code)] : '\0';
     if (drawn != '\0') {
-        if (!drawing_) out += enter_;
-        drawing_ = true;
-        out += drawn;
+        glyph.text.assign(1, drawn);
+        glyph.lineDrawing = true;
         return;
     }
-    endLineDrawing(out);
-    out += asciiStandIn(glyph);
-}
-
-void FinalScreenGlyphs::endLineDrawing(std::string& out) {
-    if (!drawing_) return;
-    out += leave_;
-    drawing_ = false;
+    glyph.text.assign(1, asciiStandIn(unicode));
 }
