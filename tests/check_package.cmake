@@ -39,10 +39,11 @@ if(contents MATCHES "(^|\n)d[^\n]*(---|--x|-w-)[ /][^\n]*\n")
 endif()
 
 # Name, version, maintainer, section; the dependencies come from
-# dpkg-shlibdeps (the libraries the editor links), not from a list.
+# dpkg-shlibdeps (the libraries the editor links), not from a list: of
+# ncurses only the terminfo library (libtinfo), no curses.
 foreach(field "Package=^quelm$" "Version=^${VERSION}$" "Section=^utils$"
         "Maintainer=^QUELM developers <developers@quelm.invalid>$"
-        "Depends=libacl1 .*libattr1 .*libc6 .*libncursesw6 " "Description=\n .*\n .*\n")
+        "Depends=libacl1 .*libattr1 .*libc6 .*libtinfo6 " "Description=\n .*\n .*\n")
   string(REPLACE "=" ";" parts "${field}")
   list(GET parts 0 name)
   list(GET parts 1 expected)
@@ -50,6 +51,9 @@ foreach(field "Package=^quelm$" "Version=^${VERSION}$" "Section=^utils$"
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT value MATCHES "${expected}")
     message(FATAL_ERROR "the package's ${name} is '${value}', expected ${expected}")
+  endif()
+  if(name STREQUAL "Depends" AND value MATCHES "libncurses")
+    message(FATAL_ERROR "the package depends on curses itself: '${value}'")
   endif()
 endforeach()
 
