@@ -65,7 +65,6 @@ struct HistoryListing {
 struct GenerationRead {
     std::optional<std::vector<std::uint8_t>> bytes;
     Generation generation;
-    int count = 0;  // how many generations the file has
     std::string trouble;
 };
 
@@ -221,7 +220,7 @@ class FileAccess {
     virtual GenerationRead readGeneration(const std::string& saveFile, int number) {
         (void)saveFile;
         (void)number;
-        return {std::nullopt, {}, 0, "the history is off"};
+        return {std::nullopt, {}, "the history is off"};
     }
     // Keeps `edits`, which a run could not save, as an `unsaved` generation
     // of `saveFile`; the save file itself is not touched.

@@ -393,10 +393,10 @@ void HistoryFolder::removeUnnamed() const {
 
 GenerationRead HistoryFolder::read(int number) const {
     GenerationRead result;
-    result.count = static_cast<int>(rows_.size());
-    if (number < 1 || number > result.count) {
+    const int count = static_cast<int>(rows_.size());
+    if (number < 1 || number > count) {
         result.trouble = "no generation " + std::to_string(number) + ": there " +
-                         (result.count == 1 ? "is 1" : "are " + std::to_string(result.count));
+                         (count == 1 ? "is 1" : "are " + std::to_string(count));
         return result;
     }
     result.generation = rows_[static_cast<std::size_t>(number - 1)];
