@@ -66,10 +66,9 @@ void offerTextModes(FileAccess& files, const std::vector<std::string>& words) {
         source = sourceOf(*bytes, name.substr(name.rfind('/') + 1));
     const std::string document = exportDocument(image, source);
     std::string check;
-    const std::string length = lengthFinding(bytes->size(), kLongestSaveFile);
-    if (!length.empty()) check += length + "\n";
-    const std::vector<Finding> findings = checkFindings(image, kShownFields);
-    for (const std::string& line : findingLines(image, findings)) check += line + "\n";
+    for (const std::string& line :
+         checkLines(image, bytes->size(), kLongestSaveFile, checkFindings(image, kShownFields)))
+        check += line + "\n";
     quelm_host_text_modes(document.c_str(), "", 0, check.c_str(), "",
                           check.empty() ? 0 : kTextModeFound);
 }

@@ -491,8 +491,9 @@ int checkMode(FileAccess& files, std::span<const std::string> args, const ModeSt
         }
         const std::vector<Finding> findings = checkFindings(*image, kShownFields);
         // A file of another length than a save's: its first finding.
-        const std::string length = lengthFinding(bytes.size(), kLongestSaveFile);
-        found = found || !length.empty() || !findings.empty();
+        const std::vector<std::string> lines =
+            checkLines(*image, bytes.size(), kLongestSaveFile, findings);
+        found = found || !lines.empty();
         // As grep -q: the status alone, though errors still go to standard
         // error.
         if (words->quiet) continue;
@@ -501,9 +502,7 @@ int checkMode(FileAccess& files, std::span<const std::string> args, const ModeSt
             continue;
         }
         const std::string prefix = prefixed ? escapeText(save.file) + ": " : std::string();
-        if (!length.empty()) out << inCharset(prefix + length, io.charset) << "\n";
-        for (const std::string& line : findingLines(*image, findings))
-            out << inCharset(prefix + line, io.charset) << "\n";
+        for (const std::string& line : lines) out << inCharset(prefix + line, io.charset) << "\n";
     }
     return trouble ? kTextModeTrouble : found ? kTextModeFound : 0;
 }

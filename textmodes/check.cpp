@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "savedata/game_tables.h"
 #include "savedata/value_labels.h"
@@ -199,6 +200,15 @@ std::vector<std::string> findingLines(const SaveImage& image, const std::vector<
         lines.push_back(fieldTitle(finding.game, finding.field->name()) + ": " +
                         describeValue(image.slot(finding.game), *finding.field) + ": " +
                         finding.meaning);
+    return lines;
+}
+
+std::vector<std::string> checkLines(const SaveImage& image, std::size_t length,
+                                    std::size_t longestRead, const std::vector<Finding>& found) {
+    std::vector<std::string> lines;
+    if (std::string line = lengthFinding(length, longestRead); !line.empty())
+        lines.push_back(std::move(line));
+    for (std::string& line : findingLines(image, found)) lines.push_back(std::move(line));
     return lines;
 }
 

@@ -70,3 +70,9 @@ std::string lengthMeaning(std::size_t length, std::size_t longestRead);
 // Its line: "length: 6632 bytes: long by 8 (a save file has 6624)"; empty
 // text for 6624.
 std::string lengthFinding(std::size_t length, std::size_t longestRead);
+
+// --check's lines for a file of `length` bytes, read up to one byte past
+// `longestRead`, that holds `image`: its length finding first, then one
+// line per finding.
+std::vector<std::string> checkLines(const SaveImage& image, std::size_t length,
+                                    std::size_t longestRead, const std::vector<Finding>& found);
