@@ -37,8 +37,11 @@ std::string whatWasWritten(const RunState& state) {
 }
 
 // A file's name as a word that a POSIX shell takes whole: in single quotes
-// when it holds anything but letters, digits and ./_-+,:=@%, and escaped
-// as escapeText shows outside text.
+// when it holds anything but letters, digits and ./_-+,:=@%. A name that
+// holds a byte a terminal could act on is escaped as escapeText shows
+// outside text, which a shell then reads as it stands; any other goes out
+// as quoted, since escapeText's doubled backslash (its own, or the quote's
+// '\'') would be a shell's two.
 std::string shellWord(const std::string& name) {
     const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
         return std::isalnum(c) != 0 ||
@@ -47,7 +50,12 @@ std::string shellWord(const std::string& name) {
     if (plain) return name;
     std::string quoted = "'";
     for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return escapeText(quoted + "'");
+    quoted += "'";
+    // Each backslash as another printable byte, so that what escapeText
+    // finds around it is what it finds in the name.
+    std::string probe = name;
+    std::replace(probe.begin(), probe.end(), '\\', '_');
+    return escapeText(probe) == probe ? quoted : escapeText(quoted);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "driver/command_line.h"
 #include "files/posix_files.h"
@@ -156,6 +157,54 @@ TEST(ClosingLine, ASaveNamesBothFilesAsTheyAreOnDisk) {
               "quelm: saved " + folder +
                   "/own.wbk with the changes made on disk to game 5 merged in; it is its own "
                   "backup, so the file as changed on disk is not kept");
+}
+
+// What a shell makes of `word`: the one argument it gives printf.
+std::string shellReads(const std::string& word) {
+    const std::string command = "printf '%s' " + word;
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return "no shell";
+    std::string read;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        read.append(buffer, n);
+    ::pclose(out);
+    return read;
+}
+
+// The command that restores kept edits names the save file as a shell takes
+// it back, whatever the name holds but for what a terminal could act on,
+// which is escaped as every name on standard error is.
+TEST(KeptLine, TheRestoreCommandNamesTheFileAsAShellTakesIt) {
+    struct Case {
+        std::string name;
+        std::string word;  // as the line gives it
+        bool exact;        // a shell reads it back as the name
+    };
+    const Case cases[] = {
+        {"SAVEGAME.WLD", "SAVEGAME.WLD", true},
+        {"saves/game 1.wld", "'saves/game 1.wld'", true},
+        {"Bob's game.WLD", R"('Bob'\''s game.WLD')", true},
+        {R"(a\b.wld)", R"('a\b.wld')", true},
+        {"$HOME;rm.wld", "'$HOME;rm.wld'", true},
+        // Shown safely, so that no byte of it acts on the terminal; a shell
+        // reads the escape as it stands.
+        {"a\x1b]0;x\x07.wld", R"('a\033]0;x\007.wld')", false},
+    };
+    const std::string start =
+        "the changes were not saved: they are kept as generation 2 (quelm --restore 2 -- ";
+    for (const Case& c : cases) {
+        RunState state;
+        state.saveFile = c.name;
+        state.keptGeneration = 2;
+        const std::string line = keptLine(state);
+        ASSERT_TRUE(line.starts_with(start) && line.ends_with(")")) << line;
+        const std::string word = line.substr(start.size(), line.size() - start.size() - 1);
+        EXPECT_EQ(word, c.word) << c.name;
+        if (c.exact) {
+            EXPECT_EQ(shellReads(word), c.name) << c.name;
+        }
+    }
 }
 
 }  // namespace
