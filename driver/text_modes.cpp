@@ -14,6 +14,8 @@
 
 #include "driver/after_run.h"
 #include "driver/command_line.h"
+#include "driver/mode_words.h"
+#include "driver/save_words.h"
 #include "driver/word_match.h"
 #include "platform/escape_text.h"
 #include "platform/fatal_exit.h"
@@ -29,294 +31,6 @@
 #include "textmodes/json_results.h"
 #include "textmodes/merge.h"
 #include "textmodes/source_record.h"
-
-namespace {
-
-// A save file a text mode reads: a POSIX path found on the disk, "-",
-// standard input, or a generation of a save file's history.
-struct SaveName {
-    std::string file;  // as the disk names it; "-" for standard input; FILE@{N}
-    bool standardInput = false;
-    int generation = 0;  // FILE@{N}: N; 0 for a file
-    std::string base;    // FILE@{N}: the save file, as the disk names it
-
-    static SaveName ofFile(std::string file) {
-        SaveName name;
-        name.file = std::move(file);
-        return name;
-    }
-};
-
-constexpr const char* kDefaultSave = "SAVEGAME.WLD";
-
-// The N of a word that ends in "@{N}", N from 1 to kMostGenerations
-// written without a leading zero, with `base` the word before it; else 0.
-int generationOf(std::string_view word, std::string_view& base) {
-    const std::size_t at = word.rfind("@{");
-    if (at == std::string_view::npos || at == 0 || word.back() != '}') return 0;
-    const std::string_view digits = word.substr(at + 2, word.size() - at - 3);
-    if (digits.empty() || digits.size() > 3 || digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    const int number = std::stoi(std::string(digits));
-    if (number > kMostGenerations) return 0;
-    base = word.substr(0, at);
-    return number;
-}
-
-// A file word as a save file: "-" is standard input (a file named "-" is
-// "./-"); any other word a POSIX path, taken as typed when anything is there
-// by that name (a file without an extension, /dev/null, /dev/fd/63 from a
-// shell's <(...)); else with ".WLD" appended when its last component has no
-// '.', found as typed or else ignoring case. A word that ends in "@{N}" and
-// names no file names generation N of the file that the rest of it names
-// (git's reflog form). The one place where a text mode's file word becomes
-// a name on the disk.
-SaveName saveNamed(FileAccess& files, std::string_view word) {
-    if (word == "-") {
-        SaveName input = SaveName::ofFile("-");
-        input.standardInput = true;
-        return input;
-    }
-    const std::string typed(word);
-    if (files.exists(typed)) return SaveName::ofFile(typed);
-    std::string file = files.locate(posixSaveName(typed), NameRule::Posix);
-    std::string_view base;
-    const int generation = generationOf(word, base);
-    if (generation == 0 || files.exists(file)) return SaveName::ofFile(std::move(file));
-    SaveName name;
-    name.generation = generation;
-    name.base = files.locate(posixSaveName(std::string(base)), NameRule::Posix);
-    name.file = name.base + "@{" + std::to_string(generation) + "}";
-    return name;
-}
-
-// The last component of a path: the file's own name.
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The base name of the file a save file word names, as an export's record
-// gives it: a generation's is its save file's, so that an import of its
-// export into that file is no other file's; standard input has none.
-std::string fileName(const SaveName& save) {
-    if (save.standardInput) return {};
-    return baseName(save.generation != 0 ? save.base : save.file);
-}
-
-// The backup beside a save file found on the disk.
-std::string backupOf(FileAccess& files, const std::string& saveFile) {
-    return files.locate(posixBackupName(saveFile), NameRule::Posix);
-}
-
-// What a mode does with a save file: a file that is only read may also be
-// a FIFO or a character device; one that is written is a regular file.
-enum class SaveUse { Read, Written };
-
-// The line for a save file that could not be read.
-std::string unreadableLine(const SaveName& name, const ReadFailure& why) {
-    return name.standardInput ? "quelm: -: standard input could not be read"
-                              : unableToOpenLine(name.file, why);
-}
-
-// Loads a save file; says on `err` (when given) when it cannot be read, and
-// why in `why` when given. `bytes` gets the file's bytes as read.
-std::optional<SaveImage> load(FileAccess& files, const SaveName& name, SaveUse use,
-                              std::ostream* err, std::vector<std::uint8_t>* bytes = nullptr,
-                              ReadFailure* why = nullptr) {
-    SaveImage image, pristine;
-    std::optional<std::vector<std::uint8_t>> got;
-    if (name.generation != 0) {
-        GenerationRead read = files.readGeneration(name.base, name.generation);
-        if (!read.bytes) {
-            const std::string line =
-                "quelm: " + escapeText(name.file) + ": " + escapeText(read.trouble);
-            if (err != nullptr) *err << line << "\n";
-            if (why != nullptr) *why = ReadFailure{read.trouble, {}};
-            return std::nullopt;
-        }
-        image = imageOfBytes(*read.bytes);
-        got = std::move(read.bytes);
-    } else if (name.standardInput || use == SaveUse::Read) {
-        // As long as a save file is read, so that its length and its
-        // record are the same as of the file; the room is left as the
-        // system gives it (no page of it touched but those read into), so
-        // that a file of 6624 bytes costs no more than its own pages.
-        constexpr std::size_t kRoom = kLongestSaveFile + 1;
-        const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kRoom]);
-        std::optional<std::size_t> length =
-            name.standardInput ? files.readStandardInput(room.get(), kRoom)
-                               : files.readFileOrStream(name.file, room.get(), kRoom);
-        if (length) {
-            std::vector<std::uint8_t> read(room.get(), room.get() + *length);
-            image = imageOfBytes(read);
-            got = std::move(read);
-        }
-    } else {
-        got = loadSaveFile(files, name.file, image, pristine);
-    }
-    if (!got) {
-        const ReadFailure failure = name.standardInput
-                                        ? ReadFailure{"standard input could not be read", {}}
-                                        : files.lastReadFailure();
-        if (err != nullptr) *err << unreadableLine(name, failure) << "\n";
-        if (why != nullptr) *why = failure;
-        return std::nullopt;
-    }
-    if (bytes != nullptr) *bytes = std::move(*got);
-    return image;
-}
-
-int usage(std::ostream& err, const char* line) {
-    err << "quelm: usage: " << line << "\n";
-    return kTextModeTrouble;
-}
-
-// The file words of a mode, as views of the command line's own words, so
-// that many files cost no copy of their names: the words after the
-// modifiers, less the "--" that ended the switches among them.
-class FileWords {
-  public:
-    explicit FileWords(std::span<const std::string> words = {}) : words_(words) {}
-    void skipAt(std::size_t at) { skip_ = at; }
-    std::size_t size() const { return words_.size() - (skip_ < words_.size() ? 1 : 0); }
-    bool empty() const { return size() == 0; }
-    std::string_view operator[](std::size_t i) const { return words_[i < skip_ ? i : i + 1]; }
-
-  private:
-    std::span<const std::string> words_;
-    std::size_t skip_ = std::numeric_limits<std::size_t>::max();
-};
-
-// The words after a mode's own: its modifiers (which come first), then the
-// file words. A lone "--" ends the modifiers and switches, so a later word
-// beginning with '-' is a file; before it, such a word is refused. "-"
-// alone is a file word, standard input.
-struct ModeWords {
-    FileWords files;
-    bool dryRun = false;
-    bool json = false;
-    bool quiet = false;
-    bool compact = false;
-    bool force = false;
-    std::optional<std::string> output;
-};
-
-// A modifier of a mode: its word and the flag it sets, or the value it takes
-// (from the next word, or after '=' in its own, as getopt_long takes them).
-struct Modifier {
-    const char* name;
-    bool ModeWords::*flag = nullptr;
-    std::optional<std::string> ModeWords::*value = nullptr;
-};
-
-constexpr Modifier kDryRun{"--dry-run", &ModeWords::dryRun};
-constexpr Modifier kJson{"--json", &ModeWords::json};
-constexpr Modifier kQuiet{"--quiet", &ModeWords::quiet};
-constexpr Modifier kForce{"--force", &ModeWords::force};
-constexpr Modifier kOutput{"--output", nullptr, &ModeWords::output};
-constexpr Modifier kCompact{"--compact", &ModeWords::compact};
-
-// A refused word's lines: `what`, then what it may have meant among the
-// mode's modifiers, then the pointer to --help.
-void refuse(std::ostream& err, const std::string& what, const std::string& word,
-            std::span<const std::string> names) {
-    err << "quelm: " << what << "\n";
-    std::vector<std::string> hints = refusedWordHints(word, names);
-    for (const std::string& hint : hints) err << hint << "\n";
-}
-
-std::optional<ModeWords> modeWords(const char* mode, std::initializer_list<Modifier> modifiers,
-                                   std::span<const std::string> args, std::ostream& err) {
-    std::vector<std::string> names;
-    for (const Modifier& m : modifiers) names.emplace_back(m.name);
-    // The modifier a word names, whole or by a prefix, and its value after
-    // '=' when it has one.
-    auto modifierOf = [&](const std::string& word, std::optional<std::string>* value,
-                          std::vector<std::string>* candidates) -> const Modifier* {
-        const std::size_t equals = word.find('=');
-        const WordMatch match = matchWord(std::string_view(word).substr(0, equals), names);
-        if (candidates != nullptr) *candidates = match.candidates;
-        for (const Modifier& m : modifiers) {
-            if (match.name != m.name) continue;
-            if (equals != std::string::npos && value != nullptr) *value = word.substr(equals + 1);
-            return &m;
-        }
-        return nullptr;
-    };
-    ModeWords words;
-    std::size_t first = 0;
-    for (; first < args.size() && args[first].starts_with("--") && args[first] != "--"; ++first) {
-        const std::string& word = args[first];
-        std::optional<std::string> value;
-        std::vector<std::string> candidates;
-        const Modifier* modifier = modifierOf(word, &value, &candidates);
-        if (!candidates.empty()) {
-            refuse(err, std::string(mode) + ": " + escapeText(word) + " is ambiguous", word, names);
-            return std::nullopt;
-        }
-        if (modifier == nullptr) break;
-        if (modifier->flag != nullptr && !value) {
-            words.*(modifier->flag) = true;
-            continue;
-        }
-        if (modifier->value == nullptr) {
-            err << "quelm: " << mode << ": " << modifier->name << " takes no value\n";
-            return std::nullopt;
-        }
-        if (!value) {
-            if (first + 1 == args.size()) {
-                err << "quelm: " << mode << ": " << modifier->name << " needs a file after it\n";
-                return std::nullopt;
-            }
-            value = args[++first];
-        }
-        words.*(modifier->value) = std::move(value);
-    }
-    const std::span<const std::string> rest = args.subspan(first);
-    words.files = FileWords(rest);
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        const std::string& word = rest[i];
-        if (word == "--") {
-            words.files.skipAt(i);
-            break;
-        }
-        if (word.size() < 2 || word[0] != '-') continue;
-        if (const Modifier* modifier = modifierOf(word, nullptr, nullptr))
-            err << "quelm: " << mode << ": " << modifier->name << " comes right after " << mode
-                << ", before the files\n";
-        else
-            refuse(err,
-                   std::string(mode) + " has no switch " + escapeText(word) +
-                       " (-- before a file name that begins with '-')",
-                   word, names);
-        return std::nullopt;
-    }
-    return words;
-}
-
-// A mode given no file word takes SAVEGAME.WLD: said when that fails, so
-// that a forgotten word is plain.
-void tookDefault(std::ostream& err, const char* mode, const std::string& file) {
-    err << "quelm: " << mode << " named no file, so it took " << escapeText(file)
-        << " as the save file\n";
-}
-
-using TextMode = int (*)(FileAccess&, std::span<const std::string>, const ModeStreams&);
-
-int runTextMode(TextMode mode, const LongOptionCall& call) {
-    const std::string& name = call.words[call.at];
-    if (call.at != 1) {
-        call.err << "quelm: " << name << " takes its files after it, not "
-                 << escapeText(call.words[1]) << "\n";
-        return kTextModeTrouble;
-    }
-    return mode(call.files, std::span(call.words).subspan(2),
-                {call.out, call.err, call.charset, call.outIsTerminal});
-}
-
-}  // namespace
 
 int exportMode(FileAccess& files, std::span<const std::string> args, const ModeStreams& io) {
     std::ostream& out = io.out;
@@ -337,7 +51,7 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
         const SaveName save = saveNamed(files, named ? words->files[i] : kDefaultSave);
         std::vector<std::uint8_t> bytes;
         ReadFailure why;
-        std::optional<SaveImage> image = load(files, save, SaveUse::Read, &err, &bytes, &why);
+        std::optional<SaveImage> image = loadSave(files, save, SaveUse::Read, &err, &bytes, &why);
         if (!image) {
             if (!named) tookDefault(err, "--export", save.file);
             if (lines) out << unreadableJsonLine(save.file, why) << "\n";
@@ -436,8 +150,8 @@ int importMode(FileAccess& files, std::span<const std::string> args, const ModeS
     }
     std::vector<std::uint8_t> saveBytes;
     ReadFailure why;
-    std::optional<SaveImage> asRead =
-        load(files, save, onlyRead ? SaveUse::Read : SaveUse::Written, nullptr, &saveBytes, &why);
+    std::optional<SaveImage> asRead = loadSave(
+        files, save, onlyRead ? SaveUse::Read : SaveUse::Written, nullptr, &saveBytes, &why);
     if (!asRead) {
         report.unreadable(save.standardInput ? "-" : save.file, why, unreadableLine(save, why));
         sayWhichIsWhich();
@@ -482,7 +196,7 @@ int checkMode(FileAccess& files, std::span<const std::string> args, const ModeSt
         const SaveName save = saveNamed(files, word);
         std::vector<std::uint8_t> bytes;
         ReadFailure why;
-        std::optional<SaveImage> image = load(files, save, SaveUse::Read, &err, &bytes, &why);
+        std::optional<SaveImage> image = loadSave(files, save, SaveUse::Read, &err, &bytes, &why);
         if (!image) {
             if (!named) tookDefault(err, "--check", save.file);
             if (words->json && !words->quiet) out << unreadableJsonLine(save.file, why) << "\n";
@@ -536,13 +250,13 @@ int diffMode(FileAccess& files, std::span<const std::string> args, const ModeStr
     }
     std::vector<std::uint8_t> aBytes, bBytes;
     ReadFailure aWhy, bWhy;
-    std::optional<SaveImage> a = load(files, first, SaveUse::Read, &err, &aBytes, &aWhy);
+    std::optional<SaveImage> a = loadSave(files, first, SaveUse::Read, &err, &aBytes, &aWhy);
     // A save that was never saved by the editor has no backup yet: say
     // which file that is, not just that it cannot be opened.
     if (!a && named.size() < 2 && first.generation == 0)
         err << "quelm: " << escapeText(first.file) << " is the backup of "
             << escapeText(second.file) << ", written when the editor saves\n";
-    std::optional<SaveImage> b = load(files, second, SaveUse::Read, &err, &bBytes, &bWhy);
+    std::optional<SaveImage> b = loadSave(files, second, SaveUse::Read, &err, &bBytes, &bWhy);
     if (!b && named.empty()) tookDefault(err, "--diff", second.file);
     if (!a || !b) {
         // A line for each file of the pair that could not be read.
@@ -591,7 +305,7 @@ int historyMode(FileAccess& files, std::span<const std::string> args, const Mode
     if (listing.generations.empty()) return 0;
     // The games of each generation against the file as it is now; a file
     // that cannot be read now is compared with none.
-    std::optional<SaveImage> now = load(files, save, SaveUse::Read, &err);
+    std::optional<SaveImage> now = loadSave(files, save, SaveUse::Read, &err);
     bool trouble = false;
     for (const Generation& listed : listing.generations) {
         std::optional<std::vector<int>> games;
@@ -640,7 +354,7 @@ int restoreMode(FileAccess& files, std::span<const std::string> args, const Mode
     // The file as it is now goes to the backup and into the history, as
     // every save's does.
     std::vector<std::uint8_t> now;
-    if (!load(files, save, SaveUse::Written, &err, &now)) {
+    if (!loadSave(files, save, SaveUse::Written, &err, &now)) {
         if (words->files.size() < 2) tookDefault(err, "--restore", save.file);
         err << "quelm: --restore writes over a save file that is there; to bring back one that "
                "is gone, make an empty file of that name first\n";
@@ -684,9 +398,9 @@ int mergeMode(FileAccess& files, std::span<const std::string> args, const ModeSt
     const SaveName theirs = saveNamed(files, words->files[2]);
     std::vector<std::uint8_t> baseBytes, ourBytes, theirBytes;
     // Each is read, so that every file that cannot be is said at once.
-    const bool baseRead = load(files, base, SaveUse::Read, &err, &baseBytes).has_value();
-    const bool oursRead = load(files, ours, SaveUse::Written, &err, &ourBytes).has_value();
-    const bool theirsRead = load(files, theirs, SaveUse::Read, &err, &theirBytes).has_value();
+    const bool baseRead = loadSave(files, base, SaveUse::Read, &err, &baseBytes).has_value();
+    const bool oursRead = loadSave(files, ours, SaveUse::Written, &err, &ourBytes).has_value();
+    const bool theirsRead = loadSave(files, theirs, SaveUse::Read, &err, &theirBytes).has_value();
     if (!baseRead || !oursRead || !theirsRead) return kTextModeTrouble;
     for (const auto& [name, bytes] : {std::pair{&base, &baseBytes}, std::pair{&ours, &ourBytes},
                                       std::pair{&theirs, &theirBytes}})
