@@ -609,12 +609,7 @@ TEST_P(InEachCharset, ControlStringsOfAnyLengthAndEightBitIntroducersChangeNothi
               drawnUpToTheQuestion("\x1b[A\x1b[21~", start_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, InEachCharset, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Latin1" : "Utf8");
-                         });
-
-TEST(TerminalBytes, ShiftedFunctionKeysByTheTerminalsOwnNumbering) {
+TEST_P(InEachCharset, ShiftedFunctionKeysByTheTerminalsOwnNumbering) {
     // Shift+F6 is 0 and scan code 0x59, 'Y': it answers the question yes.
     // The Linux console sends it as its F16 (terminfo's kf16), xterm in its
     // own form; the console's Shift+F8 (kf18) is no yes.
@@ -635,7 +630,7 @@ TEST(TerminalBytes, ShiftedFunctionKeysByTheTerminalsOwnNumbering) {
         TempDir dir;
         SaveImage image = changedImage();
         fixture::writeImage(dir / "SAVEGAME.WLD", image);
-        PtyStart start;
+        PtyStart start = start_;
         start.term = c.term;
         PtyRun run(dir.path(), start);
         ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << c.label << run.output();
@@ -659,5 +654,10 @@ TEST(TerminalBytes, ShiftedFunctionKeysByTheTerminalsOwnNumbering) {
         EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image)) << c.label;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Charsets, InEachCharset, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Latin1" : "Utf8");
+                         });
 
 }  // namespace
