@@ -50,6 +50,8 @@ struct PtyStart {
     bool controlling = true;
     std::vector<std::string> wrapper;  // a command that runs the editor (strace)
     std::vector<std::pair<const char*, const char*>> environment;  // set besides
+    // A file standard output goes to instead (empty: the terminal).
+    std::string standardOutput;
 };
 
 // The editor on a fresh pseudo-terminal of 80x25, started in `folder`.
@@ -74,6 +76,11 @@ class PtyRun {
                 for (int fd = 0; fd <= 2; ++fd)
                     if (::dup2(slave_, fd) != fd) ::_exit(126);
                 ::close(slave_);
+            }
+            if (!start.standardOutput.empty()) {
+                int out = ::open(start.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out < 0 || ::dup2(out, 1) != 1) ::_exit(126);
+                ::close(out);
             }
             if (::chdir(folder.c_str()) != 0) ::_exit(126);
             ::unsetenv("LC_ALL");
@@ -488,6 +495,7 @@ TEST(TerminalBytes, EveryWayARunEndsGivesTheShellsModesBack) {
         std::string keys;  // sent once the summary shows; empty: the signal
         int signal;
         int status;
+        bool outputInAFile = false;  // the picture on /dev/tty, its modes there
     };
     const Case cases[] = {
         {"F10 and yes", "xterm-256color", "\x1b[21~y", 0, 0},
@@ -496,12 +504,15 @@ TEST(TerminalBytes, EveryWayARunEndsGivesTheShellsModesBack) {
         {"SIGTERM", "screen", "", SIGTERM, 143},
         {"SIGHUP", "tmux-256color", "", SIGHUP, 129},
         {"the video check refuses", "vt100", "", 0, 1},
+        {"standard output in a file, F10 and yes", "xterm-256color", "\x1b[21~y", 0, 0, true},
+        {"standard output in a file, SIGTERM", "linux", "", SIGTERM, 143, true},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        TempDir dir, elsewhere;
         fixture::writeImage(dir / "SAVEGAME.WLD", changedImage());
         PtyStart start;
         start.term = c.term;
+        if (c.outputInAFile) start.standardOutput = (elsewhere / "out.txt").string();
         PtyRun run(dir.path(), start);
         if (c.status != 1) {
             ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << c.label << run.output();
@@ -521,6 +532,13 @@ TEST(TerminalBytes, EveryWayARunEndsGivesTheShellsModesBack) {
         }
         EXPECT_EQ(run.exitStatus(), c.status) << c.label;
         EXPECT_EQ(run.settingsNow(), run.settingsBefore()) << c.label;
+        if (c.outputInAFile) {
+            // The final screen went to the file, as text.
+            const auto text = fixture::readFile(elsewhere / "out.txt");
+            const std::string written(text.begin(), text.end());
+            EXPECT_NE(written.find("Saved Game Summary"), std::string::npos) << c.label;
+            EXPECT_EQ(written.find('\x1b'), std::string::npos) << c.label;
+        }
     }
 }
 
