@@ -66,9 +66,21 @@ int navNumberOf(SlotView slot, int entry) {
 
 }  // namespace
 
-std::optional<std::string> labelTextOf(SlotView slot, const SlotField& f) {
-    int value = slot.get(f.number());
+int labelContext(SlotView slot, const SlotField& f) {
     switch (f.field->table) {
+        case FieldTable::AceStatus:
+            return slot.get(Slot::campaign);
+        case FieldTable::NavType:
+            return navNumberOf(slot, f.record);
+        case FieldTable::NavStatus:
+            return slot.get(Nav::of(f.record, Nav::type));
+        default:
+            return 0;
+    }
+}
+
+std::optional<std::string> labelText(FieldTable table, int value, int context) {
+    switch (table) {
         case FieldTable::None:
             break;
         case FieldTable::Campaign:
@@ -78,19 +90,22 @@ std::optional<std::string> labelTextOf(SlotView slot, const SlotField& f) {
         case FieldTable::Ship:
             return shipLabel(value);
         case FieldTable::AceStatus:
-            return plainLabel(aceStatusText(slot.get(Slot::campaign), value));
+            return plainLabel(aceStatusText(context, value));
         case FieldTable::NavType:
             if (value == Nav::kEndMark) return "end of table";
-            return plainLabel(navTypeText(value, navNumberOf(slot, f.record)));
+            return plainLabel(navTypeText(value, context));
         case FieldTable::NavStatus: {
-            int type = slot.get(Nav::of(f.record, Nav::type));
-            if (type == Nav::kEndMark) return std::nullopt;
-            const char* text = navStatusText(type, value);
+            if (context == Nav::kEndMark) return std::nullopt;
+            const char* text = navStatusText(context, value);
             if (text == nullptr) return std::nullopt;
             return plainLabel(text);
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> labelTextOf(SlotView slot, const SlotField& f) {
+    return labelText(f.field->table, slot.get(f.number()), labelContext(slot, f));
 }
 
 Json labelOf(SlotView slot, const SlotField& f) {

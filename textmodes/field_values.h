@@ -50,6 +50,16 @@ std::string decodeText(SlotView slot, TextField field);
 // navigation status without a label, or of the entry that ends the table).
 std::optional<std::string> labelTextOf(SlotView slot, const SlotField& f);
 
+// What a label depends on beside the value: the slot's campaign for an ace
+// status, the entry's running navigation number for a navigation type, the
+// entry's type for its outcome; 0 for the other tables.
+int labelContext(SlotView slot, const SlotField& f);
+
+// The label of `value` in `table` under `context` (labelContext's), as
+// labelTextOf gives it: a value's label is this of its value and context
+// alone, so that one made once can be kept.
+std::optional<std::string> labelText(FieldTable table, int value, int context);
+
 // The same as JSON: the text, or null.
 Json labelOf(SlotView slot, const SlotField& f);
 
