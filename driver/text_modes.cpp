@@ -46,6 +46,7 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
     // Many files in one call: JSON Lines, one document per file in the
     // order given, so that a question over a tree costs one process.
     const bool lines = count > 1;
+    Exporter exporter(lines || words->compact);
     bool trouble = false;
     for (std::size_t i = 0; i < count; ++i) {
         const SaveName save = saveNamed(files, named ? words->files[i] : kDefaultSave);
@@ -61,7 +62,7 @@ int exportMode(FileAccess& files, std::span<const std::string> args, const ModeS
         // A file longer than a save keeps gets no record: it cannot be saved.
         std::optional<SourceRecord> source;
         if (bytes.size() <= kLongestSaveFile) source = sourceOf(bytes, fileName(save));
-        out << exportDocument(*image, source, lines || words->compact);
+        out << exporter.document(*image, source);
         if (lines || words->compact) out << "\n";
     }
     return trouble ? kTextModeTrouble : 0;

@@ -151,6 +151,50 @@ TEST(TextModes, TheExportIsTheTextTheLibrarysDumpGives) {
     EXPECT_EQ(text, jsonText(nlohmann::ordered_json::parse(text)));
 }
 
+// --export of many files writes them all through one exporter, which keeps
+// the labels it made from one file to the next: each document is still the
+// one its file gives alone, and each label the one its value has in its own
+// file, where the file before gave the same value another (an ace status
+// under another campaign, a navigation type at another running number, a
+// status after another type or after the end of the table).
+TEST(TextModes, OneExporterOverManyFilesGivesEachFileItsOwnLabels) {
+    SaveImage campaign = demo::demoImage();  // campaign 2's ace statuses have no labels
+    campaign.slot(0).set(Slot::campaign, 2);
+    SaveImage renumbered = demo::demoImage();  // one more type-0 entry before the others
+    renumbered.slot(0).set(Nav::of(1, Nav::type), 0);
+    SaveImage retyped = demo::demoImage();  // entry 2's status under another type
+    retyped.slot(0).set(Nav::of(2, Nav::type), 1);
+    SaveImage ended = demo::demoImage();  // the table ends at entry 2
+    ended.slot(0).set(Nav::of(2, Nav::type), Nav::kEndMark);
+    std::vector<std::pair<std::string, SaveImage>> images{{"demo", demo::demoImage()},
+                                                          {"campaign 2", campaign},
+                                                          {"demo again", demo::demoImage()},
+                                                          {"renumbered", renumbered},
+                                                          {"retyped", retyped},
+                                                          {"ended", ended},
+                                                          {"demo last", demo::demoImage()}};
+    for (auto& image : roundTripImages()) images.push_back(std::move(image));
+
+    for (const bool compact : {true, false}) {
+        Exporter many(compact);
+        for (const auto& [label, image] : images) {
+            const std::optional<SourceRecord> source = sourceOf(fixture::bytesOf(image), label);
+            const std::string document(many.document(image, source));
+            EXPECT_EQ(document, exportDocument(image, source, compact)) << label;
+            const Json doc = Json::parse(document);
+            for (int game = 0; game < kSlotCount; ++game)
+                for (const SlotField& f : slotFields()) {
+                    if (f.field->table == FieldTable::None) continue;
+                    const Json::json_pointer at(pointerOf(game, f, labelKey(*f.field)));
+                    // Navigation entries after the end of the table are not written.
+                    if (f.field->record == Record::Nav && !doc.contains(at)) continue;
+                    EXPECT_EQ(doc.at(at), labelOf(image.slot(game), f))
+                        << label << " " << at.to_string();
+                }
+        }
+    }
+}
+
 TEST(TextModes, TheExportNamesEveryFieldWithItsLabelsAndTexts) {
     nlohmann::json doc = nlohmann::json::parse(exportDocument(demo::demoImage()));
     EXPECT_EQ(doc["format"], "quelm-save");

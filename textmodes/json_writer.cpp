@@ -85,17 +85,21 @@ void JsonWriter::quoted(std::string_view utf8) {
     at_ += static_cast<std::size_t>(to - start);
 }
 
-void JsonWriter::hexText(const std::uint8_t* bytes, std::size_t count) {
-    beforeValue();
+char* hexDigits(char* to, const std::uint8_t* bytes, std::size_t count) {
     // Both digits of a byte at once: an export is a third hex digits.
     static const std::array<std::array<char, 2>, 256> kPairs = [] {
         std::array<std::array<char, 2>, 256> pairs;
         for (int byte = 0; byte < 256; ++byte) pairs[byte] = {kHex[byte >> 4], kHex[byte & 15]};
         return pairs;
     }();
+    for (std::size_t i = 0; i < count; ++i, to += 2) std::memcpy(to, kPairs[bytes[i]].data(), 2);
+    return to;
+}
+
+void JsonWriter::hexText(const std::uint8_t* bytes, std::size_t count) {
+    beforeValue();
     char* to = room(2 * count + 2);
     *to++ = '"';
-    for (std::size_t i = 0; i < count; ++i, to += 2) std::memcpy(to, kPairs[bytes[i]].data(), 2);
-    *to = '"';
+    *hexDigits(to, bytes, count) = '"';
     at_ += 2 * count + 2;
 }

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+// `count` bytes as lower-case hex digits, two per byte, written at `to`;
+// returns the end of the digits.
+char* hexDigits(char* to, const std::uint8_t* bytes, std::size_t count);
+
 class JsonWriter {
   public:
     // Writes onto the end of `out`; `pretty`: two blanks per level.
@@ -45,6 +49,13 @@ class JsonWriter {
     void hexText(const std::uint8_t* bytes, std::size_t count);
     void boolean(bool value) { raw(value ? "true" : "false"); }
     void null() { raw("null"); }
+    // The place of a value that the caller writes itself, later: what comes
+    // before it (comma, line break, indentation), and the container counts
+    // as holding it. A plan of a document is made of these places and the
+    // text between them.
+    void valuePlace() { beforeValue(); }
+    // The length of the text written so far, at the end of `out`.
+    std::size_t size() const { return at_; }
 
   private:
     void open(char bracket);
