@@ -405,10 +405,13 @@ TEST(Saving, KillNineAtAnyMomentLeavesEveryFileOldOrNewAndNothingElse) {
 
     int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
-    // Runs until 400 kills have landed before the run could end by itself.
+    // Runs until 400 kills have landed before the run could end by itself,
+    // and at least one of them between the backup's placing and the save
+    // file's: that window is a small part of a run, so on a loaded machine
+    // 400 kills may all miss it.
     int kills = 0, between = 0, leftovers = 0;
     constexpr int kKills = 400, kMostRuns = 4000;
-    for (int run = 0; kills < kKills && run < kMostRuns; ++run) {
+    for (int run = 0; (kills < kKills || between == 0) && run < kMostRuns; ++run) {
         reset();
         int wd = ::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO);
         pid_t pid = start();
