@@ -76,10 +76,10 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, bool utf8,
     std::array<std::string, 256> looks;
     for (int row = 1; row <= lastRow; ++row) {
         const std::uint8_t* line = bytes + static_cast<std::size_t>(row - 1) * kColumns * 2;
-        int lastColumn = lastColumnOf(row);
+        const int lastColumn = lastColumnOf(row);
         int shownAttr = -1;
-        for (int column = 1; column <= lastColumn; ++column) {
-            std::uint8_t ch = line[2 * (column - 1)], attr = line[2 * (column - 1) + 1];
+        for (int column = 0; column < lastColumn;) {
+            const std::uint8_t attr = line[2 * column + 1];
             if (colours > 0 && attr != shownAttr) {
                 endLineDrawing(out);
                 // Each look is made from the terminal's strings once.
@@ -88,7 +88,22 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, bool utf8,
                 out += look;
                 shownAttr = attr;
             }
-            append(out, ch);
+            // A run of printable ASCII characters in one look goes out as it
+            // is, as every character set sends them: most cells are such.
+            int end = column;
+            while (end < lastColumn && isPlainAscii(line[2 * end]) &&
+                   (colours == 0 || line[2 * end + 1] == attr))
+                ++end;
+            if (end == column) {
+                append(out, line[2 * column]);
+                ++column;
+                continue;
+            }
+            endLineDrawing(out);
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(end - column));
+            char* to = out.data() + at;
+            for (; column < end; ++column) *to++ = static_cast<char>(line[2 * column]);
         }
         endLineDrawing(out);
         if (shownAttr >= 0) out += reset;

@@ -33,7 +33,7 @@ TerminalGlyphs::TerminalGlyphs(bool utf8, const Capabilities& entry) : utf8_(utf
 void TerminalGlyphs::make(std::uint8_t ch) {
     made_[ch] = true;
     Glyph& glyph = glyphs_[ch];
-    if (ch >= 0x20 && ch < 0x7F) {
+    if (isPlainAscii(ch)) {
         glyph.text.assign(1, static_cast<char>(ch));
         return;
     }

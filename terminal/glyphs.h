@@ -13,6 +13,12 @@
 
 #include "terminal/capabilities.h"
 
+// A printable ASCII character: every character set sends it as itself, one
+// column wide, outside the line-drawing set.
+constexpr bool isPlainAscii(std::uint8_t ch) {
+    return ch >= 0x20 && ch < 0x7F;
+}
+
 struct Glyph {
     std::string text;          // the bytes the terminal is sent
     bool lineDrawing = false;  // in the terminal's line-drawing set
