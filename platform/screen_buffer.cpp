@@ -1,11 +1,19 @@
 #include "platform/screen_buffer.h"
 
+#include <cstring>
+
 #include "platform/checked.h"
 #include "platform/cp437.h"
 
 namespace {
 
 constexpr unsigned kRowBytes = ScreenBuffer::kColumns * 2;
+
+// The characters putChar acts on instead of storing them (and the end of a
+// string).
+bool isControl(std::uint8_t ch) {
+    return ch == '\0' || ch == 7 || ch == 8 || ch == 10 || ch == 13;
+}
 
 unsigned offsetOf(int column, int row) {
     return static_cast<unsigned>(row - 1) * kRowBytes + static_cast<unsigned>(column - 1) * 2;
@@ -40,8 +48,17 @@ void ScreenBuffer::store(int column, int row, std::uint8_t ch, std::uint8_t attr
 }
 
 void ScreenBuffer::clearWindow() {
-    for (int row = top_; row <= bottom_; ++row)
-        for (int column = left_; column <= right_; ++column) store(column, row, ' ', attr_);
+    // The window's first row cell by cell, the others copied from it: a
+    // screen is cleared several times before its first frame.
+    const std::size_t rowBytes = static_cast<std::size_t>(right_ - left_ + 1) * 2;
+    std::uint8_t* first = raw_.data() + offsetOf(left_, top_);
+    const std::uint8_t attr = attr_;
+    for (std::size_t at = 0; at < rowBytes; at += 2) {
+        first[at] = ' ';
+        first[at + 1] = attr;
+    }
+    for (int row = top_ + 1; row <= bottom_; ++row)
+        std::memcpy(raw_.data() + offsetOf(left_, row), first, rowBytes);
     curX_ = left_;
     curY_ = top_;
     ++generation_;
@@ -121,7 +138,25 @@ void ScreenBuffer::putChar(char c) {
 }
 
 void ScreenBuffer::putString(const char* text) {
-    for (; *text != '\0'; ++text) putChar(*text);
+    while (*text != '\0') {
+        // The characters that are neither controls putChar acts on nor
+        // reach the window's last column are stored at once; the rest go
+        // through putChar.
+        std::uint8_t* at = raw_.data() + offsetOf(curX_, curY_);
+        const int room = right_ - curX_;
+        int stored = 0;
+        for (; stored < room && !isControl(static_cast<std::uint8_t>(text[stored])); ++stored) {
+            at[2 * stored] = static_cast<std::uint8_t>(text[stored]);
+            at[2 * stored + 1] = attr_;
+        }
+        if (stored == 0) {
+            putChar(*text++);
+            continue;
+        }
+        curX_ += stored;
+        text += stored;
+        ++generation_;
+    }
 }
 
 std::string ScreenBuffer::rowText(int row) const {
