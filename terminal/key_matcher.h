@@ -9,6 +9,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,36 @@ constexpr auto sortedKeySequences() {
 }
 
 inline constexpr auto kSortedKeySequences = sortedKeySequences();
+
+// The keys in the order of their bytes; of two with the same bytes, the
+// first stays first. The entry's hundred or so keys are sorted at every
+// start, so each key's first eight bytes are compared as one number (a key
+// that ends sooner counts its missing bytes as 0, which keeps the order of
+// the bytes), and only keys that agree in them compare the rest.
+inline void sortByBytes(std::vector<KnownKey>& keys) {
+    struct Place {
+        std::uint64_t prefix;
+        std::size_t at;
+    };
+    std::vector<Place> order(keys.size());
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        std::uint64_t prefix = 0;
+        const std::string_view bytes = keys[at].bytes;
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            prefix =
+                prefix << 8 | (byte < bytes.size() ? static_cast<unsigned char>(bytes[byte]) : 0U);
+        order[at] = {prefix, at};
+    }
+    std::sort(order.begin(), order.end(), [&keys](const Place& a, const Place& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (const int sign = keys[a.at].bytes.compare(keys[b.at].bytes); sign != 0) return sign < 0;
+        return a.at < b.at;
+    });
+    std::vector<KnownKey> sorted;
+    sorted.reserve(keys.size());
+    for (const Place& place : order) sorted.push_back(keys[place.at]);
+    keys = std::move(sorted);
+}
 
 }  // namespace key_matcher_detail
 
@@ -60,8 +91,7 @@ class KeyMatcher {
 };
 
 inline KeyMatcher::KeyMatcher(std::vector<KnownKey> entryKeys) : entry_(std::move(entryKeys)) {
-    std::stable_sort(entry_.begin(), entry_.end(),
-                     [](const KnownKey& a, const KnownKey& b) { return a.bytes < b.bytes; });
+    key_matcher_detail::sortByBytes(entry_);
     for (const KnownKey& key : entry_) starts_.set(static_cast<unsigned char>(key.bytes[0]));
     for (const KeySequence& key : key_matcher_detail::kSortedKeySequences)
         starts_.set(static_cast<unsigned char>(key.bytes[0]));
