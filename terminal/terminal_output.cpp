@@ -49,11 +49,23 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int cells) {
 
 TerminalOutput::Formatted::Formatted(const Capabilities& entry, const char* capability,
                                      int firstCount, int secondCount, int shortest)
-    : entry_(&entry), capability_(capability), secondCount_(secondCount) {
+    : entry_(&entry),
+      capability_(capability),
+      secondCount_(secondCount),
+      shortest_(shortest),
+      least_(kUnasked) {
     slots_.resize(static_cast<std::size_t>(firstCount * secondCount));
-    // The fewest digits: no other parameter gives a shorter string.
-    std::size_t length = at(shortest, secondCount > 1 ? shortest : 0).size();
-    least_ = length == 0 ? kNever : length;
+}
+
+std::size_t TerminalOutput::Formatted::least() {
+    // Made on the first question: each string made costs a call of tiparm,
+    // and an update asks only about the motions it could use.
+    if (least_ == kUnasked) {
+        // The fewest digits: no other parameter gives a shorter string.
+        std::size_t length = at(shortest_, secondCount_ > 1 ? shortest_ : 0).size();
+        least_ = length == 0 ? kNever : length;
+    }
+    return least_;
 }
 
 std::string_view TerminalOutput::Formatted::at(int first, int second) {
@@ -210,6 +222,16 @@ void TerminalOutput::resetPen() {
     if (resetLeavesLineDrawing_) inLineDrawing_ = false;
 }
 
+bool TerminalOutput::penShows(const Look& look, bool blank) const {
+    // What setLook would switch: a blank shows only its background, and
+    // without colours its reverse video and underline.
+    if (!penKnown_ || pen_.reverse != look.reverse || pen_.underline != look.underline)
+        return false;
+    if (!blank && (pen_.bold != look.bold || pen_.blink != look.blink)) return false;
+    if (colours_ == 0) return true;
+    return look.background == pen_.background && (blank || look.foreground == pen_.foreground);
+}
+
 void TerminalOutput::setLook(const Look& look, bool blank) {
     if (!penKnown_) resetPen();
     // Attributes are only ever switched off all together. A blank shows
@@ -307,8 +329,8 @@ void TerminalOutput::moveTo(int row, int column) {
                 int distance = row > fromRow ? row - fromRow : fromRow - row;
                 Formatted& by = row > fromRow ? cud_ : cuu_;
                 consider(row > fromRow ? cud1_ : cuu1_, distance);
-                if (by.least() < downCost) consider(by.at(distance), 1);
-                if (vpa_.least() < downCost) consider(vpa_.at(row), 1);
+                if (by.mayBeat(downCost)) consider(by.at(distance), 1);
+                if (vpa_.mayBeat(downCost)) consider(vpa_.at(row), 1);
             }
             Step across, then;
             std::size_t acrossCost = 0;
@@ -341,18 +363,19 @@ void TerminalOutput::moveTo(int row, int column) {
                             rewriteFrom = fromColumn;
                         }
                     }
-                    if (cuf_.least() < acrossCost) consider({cuf_.at(distance), 1}, {});
+                    if (cuf_.mayBeat(acrossCost)) consider({cuf_.at(distance), 1}, {});
                 } else {
                     int distance = fromColumn - column;
                     consider({cub1_, distance}, {});
-                    if (cub_.least() < acrossCost) consider({cub_.at(distance), 1}, {});
+                    if (cub_.mayBeat(acrossCost)) consider({cub_.at(distance), 1}, {});
                 }
                 if (!cr_.empty() && cr_.size() < acrossCost) {
                     consider({cr_, 1}, {cuf1_, column});
-                    if (column > 0 && cr_.size() + cuf_.least() < acrossCost)
+                    if (column > 0 && acrossCost > cr_.size() &&
+                        cuf_.mayBeat(acrossCost - cr_.size()))
                         consider({cr_, 1}, {cuf_.at(column), 1});
                 }
-                if (hpa_.least() < acrossCost) consider({hpa_.at(column), 1}, {});
+                if (hpa_.mayBeat(acrossCost)) consider({hpa_.at(column), 1}, {});
             }
             if (downCost < kNever && acrossCost < kNever) {
                 best.cost = prefix.text.size() * prefix.times + downCost + acrossCost;
@@ -364,7 +387,7 @@ void TerminalOutput::moveTo(int row, int column) {
             }
         }
     }
-    if (cup_.least() < best.cost) {
+    if (cup_.mayBeat(best.cost)) {
         std::string_view cup = cup_.at(row, column);
         if (!cup.empty() && cup.size() < best.cost) {
             best = Motion{};
@@ -381,6 +404,10 @@ void TerminalOutput::moveTo(int row, int column) {
 }
 
 void TerminalOutput::writeGlyph(std::uint8_t ch) {
+    if (isPlainAscii(ch) && !inLineDrawing_) {
+        out_.push_back(static_cast<char>(ch));
+        return;
+    }
     const Glyph& drawn = glyph(ch);
     if (drawn.lineDrawing != inLineDrawing_) {
         out_.append(drawn.lineDrawing ? glyphs_.enterLineDrawing() : glyphs_.leaveLineDrawing());
@@ -394,8 +421,10 @@ void TerminalOutput::put(int row, int column, std::uint8_t ch, const Look& look,
         putLastCell(row, column, ch, look, blank);
         return;
     }
-    moveTo(row, column);
-    setLook(look, blank);
+    // The next cell of a run, where the cursor stands already and in the
+    // pen's look, needs neither a motion nor a look worked out.
+    if (row != cursorRow_ || column != cursorColumn_ || wrapPending_) moveTo(row, column);
+    if (!penShows(look, blank)) setLook(look, blank);
     std::uint8_t shownCh = blank ? ' ' : ch;
     writeGlyph(shownCh);
     Shown& cell = shown(row, column);

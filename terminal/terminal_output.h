@@ -80,14 +80,19 @@ class TerminalOutput {
                   int secondCount, int shortest = 0);
         bool present() const { return capability_ != nullptr; }
         // The length of the shortest string it makes (kNever when absent).
-        std::size_t least() const { return least_; }
+        std::size_t least();
+        // Whether a string it makes may be shorter than `cost`: none is
+        // shorter than one byte.
+        bool mayBeat(std::size_t cost) { return cost > 1 && least() < cost; }
         std::string_view at(int first, int second = 0);
 
       private:
+        static constexpr std::size_t kUnasked = kNever + 1;
         const Capabilities* entry_ = nullptr;
         const char* capability_ = nullptr;
         int secondCount_ = 1;
-        std::size_t least_ = kNever;
+        int shortest_ = 0;
+        std::size_t least_ = kNever;  // kUnasked until least() is first asked
         static constexpr std::size_t kChunk = 512;
         std::vector<std::uint32_t> slots_;
         std::vector<std::string> chunks_;
@@ -99,6 +104,8 @@ class TerminalOutput {
     void moveTo(int row, int column);
     void append(std::string_view text, int times = 1);
     void setLook(const Look& look, bool blank);
+    // Whether the pen shows `look` already, so that setLook would send nothing.
+    bool penShows(const Look& look, bool blank) const;
     void resetPen();
     // The glyph of `ch`, in or out of the line-drawing set as it needs.
     void writeGlyph(std::uint8_t ch);
