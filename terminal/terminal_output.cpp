@@ -519,7 +519,19 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
                             int cursorColumn) {
     out_.clear();
     bool all = repaint_;
-    if (all) clearScreen(bytes, rowCount, columnCount);
+    // After a clear, per attribute byte: a blank in its look shows as the
+    // cleared cells do.
+    bool clearedRight[256];
+    if (all) {
+        clearScreen(bytes, rowCount, columnCount);
+        const Shown& cleared = shown_.front();
+        for (int attr = 0; attr < 256; ++attr) {
+            const Look& look = looks_[attr];
+            clearedRight[attr] =
+                cleared.known && cleared.ch == ' ' && cleared.look.background == look.background &&
+                cleared.look.reverse == look.reverse && cleared.look.underline == look.underline;
+        }
+    }
     // First which cells are right already, and how much of the text on the
     // terminal stays.
     int first[kRows], last[kRows];  // the changed span of each row; first > last: none
@@ -545,13 +557,26 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
             last[row] = lastDifference(line, before, columnCount);
         }
         // The text outside the span stays; inside it, counted again.
-        int outside = text_[row];
-        for (int column = first[row]; column <= last[row]; ++column)
-            if (!all && !isBlankChar(before[2 * column])) --outside;
-        if (all) outside = 0;
+        int outside = all ? 0 : text_[row];
+        if (!all)
+            for (int column = first[row]; column <= last[row]; ++column)
+                if (!isBlankChar(before[2 * column])) --outside;
         newText[row] = outside;
         keptText += outside;
         bool* right = right_ + row * kColumns;
+        if (all) {
+            // Every cell shows the clear's blank: only a blank in a look
+            // that shows so is right.
+            for (int column = 0; column <= last[row]; ++column) {
+                const std::uint8_t ch = line[2 * column];
+                const bool blank = isBlankChar(ch);
+                right[column] = blank && clearedRight[line[2 * column + 1]];
+                newText[row] += blank ? 0 : 1;
+            }
+            std::memcpy(before, line, static_cast<std::size_t>(last[row] + 1) * 2);
+            wantedText += newText[row];
+            continue;
+        }
         for (int column = first[row]; column <= last[row]; ++column) {
             std::uint8_t ch = line[2 * column];
             bool blank = isBlankChar(ch);
