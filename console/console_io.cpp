@@ -1,11 +1,123 @@
 #include "console/console_io.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr int kFormatBuffer = 200;
+
+// One conversion of a format: %d of an int or %s of a string, with the
+// flags '-' (to the left) and '0' (zeros, %d only), a width and, for %s, a
+// precision: all the screens use.
+struct Conversion {
+    bool left = false, zeros = false;
+    int width = 0, precision = -1;
+    char type = 0;
+};
+
+// Reads the conversion after a '%' from `at`; false for any other.
+bool readConversion(const char*& at, Conversion& conversion) {
+    for (;; ++at) {
+        if (*at == '-')
+            conversion.left = true;
+        else if (*at == '0')
+            conversion.zeros = true;
+        else
+            break;
+    }
+    auto number = [&at]() {
+        int value = 0;
+        for (int digits = 0; *at >= '0' && *at <= '9'; ++at)
+            if (++digits > 3)
+                return -1;  // wider than any buffer
+            else
+                value = value * 10 + (*at - '0');
+        return value;
+    };
+    conversion.width = number();
+    if (*at == '.') {
+        ++at;
+        conversion.precision = number();
+    }
+    conversion.type = *at;
+    if (conversion.width < 0 || conversion.precision < -1) return false;
+    if (conversion.type == 'd') return conversion.precision < 0;
+    return conversion.type == 's' && !conversion.zeros;
 }
+
+// The screens' formats, as vsnprintf formats them into `buffer` (cut at its
+// size, the length it would have had returned), without vsnprintf: each of
+// its calls costs some two thousand instructions, and every field of every
+// screen is drawn through one. -1 for a format with any other conversion,
+// which it stops at: `args` is then used up as far as that.
+int formatPlain(char (&buffer)[kFormatBuffer], const char* format, va_list args) {
+    std::size_t length = 0;
+    auto put = [&buffer, &length](const char* text, std::size_t count) {
+        if (length < sizeof buffer - 1)
+            std::memcpy(buffer + length, text, std::min(count, sizeof buffer - 1 - length));
+        length += count;
+    };
+    auto pad = [&put](char with, std::size_t count) {
+        const char run[] = {with, with, with, with, with, with, with, with};
+        for (; count > 0; count -= std::min(count, sizeof run))
+            put(run, std::min(count, sizeof run));
+    };
+    for (const char* at = format; *at != '\0';) {
+        const char* percent = std::strchr(at, '%');
+        if (percent == nullptr) {
+            put(at, std::strlen(at));
+            break;
+        }
+        put(at, static_cast<std::size_t>(percent - at));
+        at = percent + 1;
+        if (*at == '%') {
+            put(at++, 1);
+            continue;
+        }
+        Conversion conversion;
+        if (!readConversion(at, conversion)) return -1;
+        ++at;
+        char digits[16];
+        const char* text = digits;
+        std::size_t count = 0;
+        std::size_t sign = 0;  // a minus sign that goes before the zeros
+        if (conversion.type == 'd') {
+            const int value = va_arg(args, int);
+            count = static_cast<std::size_t>(
+                std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+            sign = value < 0 ? 1 : 0;
+        } else {
+            text = va_arg(args, const char*);
+            // As the C library shows a null string.
+            if (text == nullptr)
+                text = conversion.precision < 0 || conversion.precision >= 6 ? "(null)" : "";
+            const std::size_t most = conversion.precision < 0
+                                         ? std::string_view::npos
+                                         : static_cast<std::size_t>(conversion.precision);
+            count = std::string_view(text).substr(0, most).size();
+        }
+        const std::size_t width = static_cast<std::size_t>(conversion.width);
+        const std::size_t fill = width > count ? width - count : 0;
+        if (conversion.left) {
+            put(text, count);
+            pad(' ', fill);
+        } else if (conversion.zeros) {
+            put(text, sign);
+            pad('0', fill);
+            put(text + sign, count - sign);
+        } else {
+            pad(' ', fill);
+            put(text, count);
+        }
+    }
+    buffer[std::min(length, sizeof buffer - 1)] = '\0';
+    return static_cast<int>(length);
+}
+
+}  // namespace
 
 std::string fieldText(std::string_view text) {
     std::string shown(text);
@@ -41,7 +153,11 @@ void conPuts(Console& con, const char* text) {
 
 int conVPrintf(Console& con, const char* format, va_list args) {
     char buffer[kFormatBuffer];
-    int wanted = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list plain;
+    va_copy(plain, args);
+    int wanted = formatPlain(buffer, format, plain);
+    va_end(plain);
+    if (wanted < 0) wanted = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (wanted < 0) return 0;
     conPuts(con, buffer);
     return wanted < kFormatBuffer ? wanted : kFormatBuffer - 1;

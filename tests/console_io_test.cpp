@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "key_input.h"
@@ -50,6 +55,53 @@ TEST(ConPrintf, FormatsReturnsCountAndCutsAt199) {
     // 199 characters fill two rows and 39 columns of the third.
     EXPECT_EQ(wide.screen().cell(39, 3).ch, 'z');
     EXPECT_EQ(wide.screen().cell(40, 3).ch, ' ');
+}
+
+// Each format as the C library formats it: the screens' own conversions
+// (%d and %s with '-', '0', a width, a precision) are formatted without it,
+// every other one by it.
+TEST(ConPrintf, FormatsAsTheCLibrary) {
+    struct Case {
+        std::function<int(char*, std::size_t)> library;
+        std::function<int(Console&)> console;
+    };
+#define QUELM_CASE(...)                                                                     \
+    Case {                                                                                  \
+        [=](char* out, std::size_t size) { return std::snprintf(out, size, __VA_ARGS__); }, \
+            [=](Console& con) { return conPrintf(con, __VA_ARGS__); }                       \
+    }
+    // A null string, which the compiler cannot see to be one.
+    const char* const none = std::getenv("QUELM_TEST_NO_SUCH_VARIABLE");
+    const Case cases[] = {
+        QUELM_CASE("plain text"),
+        QUELM_CASE("100%% and %%d"),
+        QUELM_CASE("%d|%5d|%-5d|%05d|%3d", 42, 42, 42, 42, 12345),
+        QUELM_CASE("%d|%5d|%-5d|%05d|%06d", -7, -7, -7, -7, -1234),
+        QUELM_CASE("%d %d", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()),
+        QUELM_CASE("%4d.%03d", 3, 7),
+        QUELM_CASE("[%s][%8s][%-8s][%.3s][%-6.2s][%.s][%.10s]", "abcd", "abcd", "abcd", "abcd",
+                   "abcd", "abcd", "abcd"),
+        QUELM_CASE("%1d)  %-17.17s   %-18s  Series %2d", 3, "A name longer than seventeen", "Vega",
+                   12),
+        QUELM_CASE("[%s][%.3s][%.6s][%8s]", none, none, none, none),
+        QUELM_CASE("%s", ""),
+        // Left to the C library.
+        QUELM_CASE("%x %c %+d % d %ld", 255, 'q', 5, 5, 7L),
+        QUELM_CASE("%*d|%-*s", 6, 9, 4, "ab"),
+        QUELM_CASE("%1000d", 1),
+    };
+#undef QUELM_CASE
+    for (const Case& c : cases) {
+        char expected[200];
+        const int wanted = c.library(expected, sizeof expected);
+        MemoryConsole con;
+        EXPECT_EQ(c.console(con), std::min(wanted, 199)) << expected;
+        std::string shown;
+        for (int row = 1; row <= 3; ++row) shown += con.screen().rowText(row);
+        EXPECT_EQ(shown.substr(0, std::strlen(expected)), expected);
+        EXPECT_EQ(shown.substr(std::strlen(expected)).find_first_not_of(' '), std::string::npos)
+            << expected;
+    }
 }
 
 TEST(AskYesNo, WaitsForYOrNSilentlyThenEndsTheLine) {
