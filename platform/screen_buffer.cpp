@@ -37,7 +37,13 @@ Cell ScreenBuffer::cell(int column, int row) const {
 void ScreenBuffer::poke(unsigned offset, std::uint8_t value) {
     if (offset >= raw_.size()) return;
     raw_[offset] = value;
+    const int row = static_cast<int>(offset / kRowBytes) + 1;
+    changed(row, row);
+}
+
+void ScreenBuffer::changed(int firstRow, int lastRow) {
     ++generation_;
+    for (int row = firstRow; row <= lastRow; ++row) rowGenerations_[row - 1] = generation_;
 }
 
 void ScreenBuffer::store(int column, int row, std::uint8_t ch, std::uint8_t attr) {
@@ -61,7 +67,7 @@ void ScreenBuffer::clearWindow() {
         std::memcpy(raw_.data() + offsetOf(left_, row), first, rowBytes);
     curX_ = left_;
     curY_ = top_;
-    ++generation_;
+    changed(top_, bottom_);
 }
 
 // Like DOS's textcolor: the low nibble is the colour, bit 7 the blink bit;
@@ -100,7 +106,7 @@ void ScreenBuffer::scrollUp() {
             store(column, row, below.ch, below.attr);
         }
     for (int column = left_; column <= right_; ++column) store(column, bottom_, ' ', attr_);
-    ++generation_;
+    changed(top_, bottom_);
 }
 
 void ScreenBuffer::lineFeed() {
@@ -128,7 +134,7 @@ void ScreenBuffer::putChar(char c) {
             break;
     }
     store(curX_, curY_, static_cast<std::uint8_t>(c), attr_);
-    ++generation_;
+    changed(curY_, curY_);
     // The console wraps as soon as the right edge is passed, so a character in
     // the window's last cell scrolls the window at once.
     if (++curX_ > right_) {
@@ -155,7 +161,7 @@ void ScreenBuffer::putString(const char* text) {
         }
         curX_ += stored;
         text += stored;
-        ++generation_;
+        changed(curY_, curY_);
     }
 }
 

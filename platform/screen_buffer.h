@@ -55,6 +55,9 @@ class ScreenBuffer {
     unsigned bells() const { return bells_; }
     // Bumped on every change of a cell, so a front end can skip idle repaints.
     unsigned long generation() const { return generation_; }
+    // The generation of the last change of a cell of `row` (1-based), so
+    // that a front end compares only the rows changed since it last drew.
+    unsigned long rowGeneration(int row) const { return rowGenerations_[row - 1]; }
 
     // Rows 1 to the last row holding a non-blank character, trailing blanks
     // dropped, each row ended by "\n", characters as UTF-8 glyphs.
@@ -64,6 +67,8 @@ class ScreenBuffer {
 
   private:
     void store(int column, int row, std::uint8_t ch, std::uint8_t attr);
+    // A new generation, for the change of rows firstRow to lastRow.
+    void changed(int firstRow, int lastRow);
     void lineFeed();
     void scrollUp();
 
@@ -74,4 +79,5 @@ class ScreenBuffer {
     std::uint8_t attr_ = kDefaultAttr;
     unsigned bells_ = 0;
     unsigned long generation_ = 0;
+    std::array<unsigned long, kRows> rowGenerations_{};
 };

@@ -79,7 +79,15 @@ void TerminalConsole::present() {
                    cursorX != shownCursorX_ || cursorY != shownCursorY_;
     if (changed) {
         if (repaintAll_) output_->repaintAll();
-        output_->update(screen_.bytes(), rows, columns, cursorY - 1, cursorX - 1);
+        // Only the rows written since the last update are compared with
+        // what the terminal shows.
+        std::uint32_t changedRows = 0;
+        for (int row = 0; row < rows; ++row)
+            if (screen_.rowGeneration(row + 1) != shownRowGenerations_[row]) {
+                changedRows |= std::uint32_t{1} << row;
+                shownRowGenerations_[row] = screen_.rowGeneration(row + 1);
+            }
+        output_->update(screen_.bytes(), rows, columns, cursorY - 1, cursorX - 1, changedRows);
         shownGeneration_ = screen_.generation();
         shownCursorX_ = cursorX;
         shownCursorY_ = cursorY;

@@ -9,6 +9,7 @@
 // (EndingSignalCatch).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -80,6 +81,7 @@ class TerminalConsole : public ScreenConsole, private KeyInput::Display {
     bool repaintAll_ = true;
     bool ended_ = false;
     unsigned long shownGeneration_ = 0;
+    std::array<unsigned long, ScreenBuffer::kRows> shownRowGenerations_{};  // as last updated
     unsigned bellsRung_ = 0;
     int shownCursorX_ = 0, shownCursorY_ = 0;
     // Made when the first picture is shown.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/posix/write_all.h"
@@ -516,7 +517,7 @@ void TerminalOutput::clearScreen(const std::uint8_t* bytes, int rowCount, int co
 }
 
 void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnCount, int cursorRow,
-                            int cursorColumn) {
+                            int cursorColumn, std::uint32_t changedRows) {
     out_.clear();
     bool all = repaint_;
     // After a clear, per attribute byte: a blank in its look shows as the
@@ -533,29 +534,32 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
         }
     }
     // First which cells are right already, and how much of the text on the
-    // terminal stays.
-    int first[kRows], last[kRows];  // the changed span of each row; first > last: none
+    // terminal stays. Only the rows written since the last update are looked
+    // at (all of them after a clear); the others keep their text.
+    const std::uint32_t looked =
+        (all ? kAllRows : changedRows) & ((std::uint32_t{1} << rowCount) - 1);
+    int first[kRows], last[kRows];  // the changed span of each row in `spans`
     int newText[kRows];
-    int shownText = 0, wantedText = 0, keptText = 0;
-    for (int row = 0; row < rowCount; ++row) {
+    std::uint32_t spans = 0;  // the rows with cells that differ
+    int shownText = 0;
+    for (int row = 0; row < rowCount; ++row) shownText += text_[row];
+    int wantedText = shownText, keptText = shownText;
+    for (std::uint32_t rest = looked; rest != 0; rest &= rest - 1) {
+        const int row = std::countr_zero(rest);
         const std::uint8_t* line = bytes + static_cast<std::size_t>(row) * kColumns * 2;
         std::uint8_t* before = lastBytes_.data() + static_cast<std::size_t>(row) * kColumns * 2;
-        shownText += text_[row];
-        newText[row] = text_[row];
         first[row] = 0;
         last[row] = columnCount - 1;
         if (!all) {
-            if (std::memcmp(line, before, static_cast<std::size_t>(columnCount) * 2) == 0) {
-                last[row] = -1;
-                wantedText += text_[row];
-                keptText += text_[row];
-                continue;
-            }
+            if (std::memcmp(line, before, static_cast<std::size_t>(columnCount) * 2) == 0) continue;
             // Cells as last time show as they must: only the span from the
             // first to the last cell that differs is looked at.
             first[row] = firstDifference(line, before, columnCount);
             last[row] = lastDifference(line, before, columnCount);
         }
+        spans |= std::uint32_t{1} << row;
+        wantedText -= text_[row];
+        keptText -= text_[row];
         // The text outside the span stays; inside it, counted again.
         int outside = all ? 0 : text_[row];
         if (!all)
@@ -603,7 +607,8 @@ void TerminalOutput::update(const std::uint8_t* bytes, int rowCount, int columnC
     // is a new screen, and a short run of cells that are right already is
     // rewritten where that is shorter than moving past it.
     rewriting_ = all || 2 * keptText < std::min(shownText, wantedText);
-    for (int row = 0; row < rowCount; ++row) {
+    for (std::uint32_t rest = spans; rest != 0; rest &= rest - 1) {
+        const int row = std::countr_zero(rest);
         const std::uint8_t* line = bytes + static_cast<std::size_t>(row) * kColumns * 2;
         const bool* right = right_ + row * kColumns;
         for (int column = first[row]; column <= last[row]; ++column)

@@ -32,9 +32,11 @@ class TerminalOutput {
     // Brings the terminal's top-left `rowCount` x `columnCount` cells to show the
     // raw screen `bytes` (80 columns of character and attribute bytes a
     // row), then puts the cursor at (cursorRow, cursorColumn), 0-based, when
-    // that lies inside. One write.
+    // that lies inside. One write. Bit N of `changedRows` clear: row N
+    // (0-based) holds what the last update brought.
+    static constexpr std::uint32_t kAllRows = ~std::uint32_t{0};
     void update(const std::uint8_t* bytes, int rowCount, int columnCount, int cursorRow,
-                int cursorColumn);
+                int cursorColumn, std::uint32_t changedRows = kAllRows);
     // The next update paints everything, as nothing on the terminal is known
     // (after a resize, or when the editor comes back from a suspend).
     void repaintAll();
