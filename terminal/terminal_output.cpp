@@ -404,11 +404,7 @@ void TerminalOutput::moveTo(int row, int column) {
     wrapPending_ = false;
 }
 
-void TerminalOutput::writeGlyph(std::uint8_t ch) {
-    if (isPlainAscii(ch) && !inLineDrawing_) {
-        out_.push_back(static_cast<char>(ch));
-        return;
-    }
+void TerminalOutput::writeOtherGlyph(std::uint8_t ch) {
     const Glyph& drawn = glyph(ch);
     if (drawn.lineDrawing != inLineDrawing_) {
         out_.append(drawn.lineDrawing ? glyphs_.enterLineDrawing() : glyphs_.leaveLineDrawing());

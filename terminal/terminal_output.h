@@ -110,7 +110,14 @@ class TerminalOutput {
     bool penShows(const Look& look, bool blank) const;
     void resetPen();
     // The glyph of `ch`, in or out of the line-drawing set as it needs.
-    void writeGlyph(std::uint8_t ch);
+    void writeGlyph(std::uint8_t ch) {
+        // Most cells are printable ASCII, sent as themselves.
+        if (isPlainAscii(ch) && !inLineDrawing_)
+            out_.push_back(static_cast<char>(ch));
+        else
+            writeOtherGlyph(ch);
+    }
+    void writeOtherGlyph(std::uint8_t ch);
     void put(int row, int column, std::uint8_t ch, const Look& look, bool blank);
     // The terminal's last cell where writing it would scroll the screen.
     void putLastCell(int row, int column, std::uint8_t ch, const Look& look, bool blank);
