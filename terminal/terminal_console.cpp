@@ -65,7 +65,8 @@ bool TerminalConsole::supportsMode(int mode) const {
 }
 
 void TerminalConsole::present() {
-    if (!output_)
+    const bool created = !output_;
+    if (created)
         output_ =
             TerminalOutput::create(session_.output(), session_.colours(), session_.utf8(),
                                    session_.capabilities(), session_.lines(), session_.columns());
@@ -79,6 +80,9 @@ void TerminalConsole::present() {
                    cursorX != shownCursorX_ || cursorY != shownCursorY_;
     if (changed) {
         if (repaintAll_) output_->repaintAll();
+        // The start of full-screen mode has just reset the attributes, and
+        // the title set since sets none.
+        if (created) output_->attributesReset();
         // Only the rows written since the last update are compared with
         // what the terminal shows.
         std::uint32_t changedRows = 0;

@@ -188,6 +188,13 @@ std::unique_ptr<TerminalOutput> TerminalOutput::create(int fd, int colours, bool
 
 void TerminalOutput::repaintAll() {
     repaint_ = true;
+    penKnown_ = false;
+}
+
+void TerminalOutput::attributesReset() {
+    pen_ = resetLook_;
+    penKnown_ = true;
+    if (resetLeavesLineDrawing_) inLineDrawing_ = false;
 }
 
 void TerminalOutput::resetAttributes() {
@@ -201,6 +208,7 @@ void TerminalOutput::resized(int height, int width) {
     lines_ = height;
     columns_ = width;
     repaint_ = true;
+    penKnown_ = false;
 }
 
 int TerminalOutput::leave() {
@@ -218,9 +226,7 @@ void TerminalOutput::append(std::string_view text, int times) {
 
 void TerminalOutput::resetPen() {
     append(sgr0_);
-    pen_ = resetLook_;
-    penKnown_ = true;
-    if (resetLeavesLineDrawing_) inLineDrawing_ = false;
+    attributesReset();
 }
 
 bool TerminalOutput::penShows(const Look& look, bool blank) const {
@@ -478,10 +484,9 @@ void TerminalOutput::putLastCell(int row, int column, std::uint8_t ch, const Loo
 }
 
 void TerminalOutput::clearScreen(const std::uint8_t* bytes, int rowCount, int columnCount) {
-    penKnown_ = false;
     cursorRow_ = cursorColumn_ = -1;
     wrapPending_ = false;
-    resetPen();
+    if (!penKnown_ || !(pen_ == resetLook_)) resetPen();
     // Where the picture covers the whole terminal and an erase fills in the
     // current background, the clear leaves the commonest background behind,
     // and only what differs from it is written.

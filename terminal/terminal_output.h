@@ -40,6 +40,9 @@ class TerminalOutput {
     // The next update paints everything, as nothing on the terminal is known
     // (after a resize, or when the editor comes back from a suspend).
     void repaintAll();
+    // The terminal's attributes were reset by another writer just now (the
+    // start of full-screen mode), so that the next clear needs no reset.
+    void attributesReset();
     // Resets the attributes now, for another writer that believes them reset.
     void resetAttributes();
     // The terminal is `height` lines by `width` columns now; the next
@@ -64,6 +67,7 @@ class TerminalOutput {
         bool blink = false;
         bool underline = false;  // without colours only
         bool reverse = false;    // without colours only
+        bool operator==(const Look&) const = default;
     };
     // A cell as the terminal shows it; a blank shows only its background.
     struct Shown {

@@ -233,6 +233,24 @@ TEST(TerminalBytes, SequencesAsNoTmuxSendsThemAreOneKeyOrNothing) {
     EXPECT_EQ(fixture::readFile(dir / "SAVEGAME.WLD"), fixture::bytesOf(image));
 }
 
+// The attributes are reset once on the way to the first frame: by the start
+// of full-screen mode, so that the frame's clear needs no reset of its own.
+TEST(TerminalBytes, TheAttributesAreResetOnceBeforeTheFirstClear) {
+    TempDir dir;
+    fixture::writeImage(dir / "SAVEGAME.WLD", quietImage());
+    PtyRun run(dir.path());
+    ASSERT_NE(run.waitForOutput(kSummary), std::string::npos) << run.output();
+    const std::string start = run.output();
+    const std::size_t clear = start.find("\x1b[H\x1b[2J");
+    ASSERT_NE(clear, std::string::npos) << start;
+    const std::string reset = "\x1b(B\x1b[m";
+    const std::size_t first = start.find(reset);
+    ASSERT_LT(first, clear) << start;
+    EXPECT_EQ(start.find(reset, first + 1), start.find(reset, clear)) << start;
+    run.send("\x1b[21~");
+    EXPECT_EQ(run.exitStatus(), 0);
+}
+
 // How long a run on the summary of a file without changes takes from the
 // moment `keys` are sent to its end.
 std::chrono::microseconds timeToEnd(std::string_view keys) {
