@@ -419,7 +419,7 @@ void TerminalOutput::writeOtherGlyph(std::uint8_t ch) {
     out_.append(drawn.text);
 }
 
-void TerminalOutput::put(int row, int column, std::uint8_t ch, const Look& look, bool blank) {
+void TerminalOutput::putAny(int row, int column, std::uint8_t ch, const Look& look, bool blank) {
     if (wrapsAtOnce_ && row == lines_ - 1 && column == columns_ - 1) {
         putLastCell(row, column, ch, look, blank);
         return;

@@ -122,7 +122,22 @@ class TerminalOutput {
             writeOtherGlyph(ch);
     }
     void writeOtherGlyph(std::uint8_t ch);
-    void put(int row, int column, std::uint8_t ch, const Look& look, bool blank);
+    void put(int row, int column, std::uint8_t ch, const Look& look, bool blank) {
+        // The next cell of a run of plain text, where the cursor stands and
+        // in the pen's look, short of the last column, is its byte alone.
+        const std::uint8_t shownCh = blank ? ' ' : ch;
+        if (row == cursorRow_ && column == cursorColumn_ && !wrapPending_ &&
+            column + 1 < columns_ && !inLineDrawing_ && isPlainAscii(shownCh) &&
+            penShows(look, blank)) {
+            out_.push_back(static_cast<char>(shownCh));
+            shown(row, column) = Shown{shownCh, pen_, true};
+            cursorColumn_ = column + 1;
+            return;
+        }
+        putAny(row, column, ch, look, blank);
+    }
+    // Any cell: the motion and the look worked out as they are needed.
+    void putAny(int row, int column, std::uint8_t ch, const Look& look, bool blank);
     // The terminal's last cell where writing it would scroll the screen.
     void putLastCell(int row, int column, std::uint8_t ch, const Look& look, bool blank);
     bool rewritable(int row, int fromColumn, int toColumn);
