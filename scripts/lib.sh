@@ -10,7 +10,7 @@
 # setfattr and chattr; xvfb, xterm and x11-utils (xwininfo) an xterm on a
 # virtual display of a test's own, whose window title the terminal tests
 # read.
-QUELM_PACKAGES=(cmake ninja-build g++ clang pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
+QUELM_PACKAGES=(cmake ninja-build g++ clang lld pkg-config libgtest-dev libncurses-dev tmux screen libbenchmark-dev
     nlohmann-json3-dev nettle-dev strace python3 python3-pyte python3-jsonschema
     libc++-dev libc++abi-dev googletest locales jq git libacl1-dev libattr1-dev acl attr e2fsprogs
     xvfb xterm x11-utils)
