@@ -1,13 +1,16 @@
 // What every unit of the file layer shares: a descriptor that closes itself,
-// the identity of a file, and the system's words for an error.
+// the identity of a file, the names a folder holds, and the system's words
+// for an error.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 // A descriptor that closes itself.
 class Fd {
@@ -36,6 +39,26 @@ class Fd {
 
 inline bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The names in the folder open as `folder` that `wanted` takes, read
+// through a descriptor of their own so that the folder's own stays where it
+// is; none where the folder cannot be read. Collected before any is acted
+// on, as a folder read while its names are removed may skip some.
+template <class Wanted>
+std::vector<std::string> namesIn(int folder, Wanted wanted) {
+    std::vector<std::string> names;
+    const int listFd = ::dup(folder);
+    if (listFd < 0) return names;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir))
+        if (wanted(std::string(e->d_name))) names.emplace_back(e->d_name);
+    ::closedir(dir);
+    return names;
 }
 
 inline std::string why(int error) {

@@ -1,6 +1,5 @@
 #include "files/history.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "files/descriptor.h"
 #include "files/file_reads.h"
 #include "files/replacement.h"
 #include "platform/posix/write_all.h"
@@ -370,24 +370,14 @@ std::string HistoryFolder::addRow(Generation row) {
 }
 
 void HistoryFolder::removeUnnamed() const {
-    int listFd = ::dup(folder_.get());
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        ::close(listFd);
-        return;
-    }
-    std::vector<std::string> unnamed;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
+    const std::vector<std::string> unnamed = namesIn(folder_.get(), [&](const std::string& name) {
         const bool named = std::any_of(rows_.begin(), rows_.end(),
                                        [&](const Generation& row) { return row.sha256 == name; });
         // Every writer holds the lock, so a temporary file found under it
         // is one that a killed program left.
         const bool leftover = name[0] == '.' && name.find(".quelm-") != std::string::npos;
-        if ((isDigest(name) && !named) || leftover) unnamed.push_back(name);
-    }
-    ::closedir(dir);
+        return (isDigest(name) && !named) || leftover;
+    });
     for (const std::string& name : unnamed) ::unlinkat(folder_.get(), name.c_str(), 0);
 }
 

@@ -1,6 +1,5 @@
 #include "files/replacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -171,19 +170,10 @@ Replacement::~Replacement() {
 
 void Replacement::removeLeftovers() const {
     if (!target_.syncable()) return;
-    int listFd = ::dup(target_.folder());
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        ::close(listFd);
-        return;
-    }
-    std::vector<std::string> found;
-    while (dirent* e = ::readdir(dir))
-        if (isLeftoverTempName(e->d_name, target_.entry(), target_.nameMax()))
-            found.emplace_back(e->d_name);
-    ::closedir(dir);
     const int folder = target_.folder();
+    const std::vector<std::string> found = namesIn(folder, [this](const std::string& name) {
+        return isLeftoverTempName(name, target_.entry(), target_.nameMax());
+    });
     for (const std::string& name : found) {
         struct stat st;
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
