@@ -153,8 +153,7 @@ void TerminalConsole::showFinalScreen() {
     // The final screen goes to standard output: on the terminal in its
     // colours where the editor drew there and has seen that it has them;
     // as text where standard output is a file or a pipe.
-    const bool onTerminal =
-        started ? session_.drawsOnStandardOutput() : ::isatty(STDOUT_FILENO) != 0;
+    const bool onTerminal = started ? session_.drawsOnStandardOutput() : standardOutputIsTerminal();
     const int colours = session_.colours();
     const int shownColours = started && onTerminal && colours >= 8 ? colours : 0;
     // The character set was taken with the terminal; a run that ended before

@@ -51,7 +51,7 @@ bool TerminalSession::start() {
     // The picture goes where standard output goes, unless that is a file or
     // a pipe (quelm > out.txt): then to the terminal the keys come from,
     // and standard output gets the final screen as text.
-    if (::isatty(STDOUT_FILENO) != 0) {
+    if (standardOutputIsTerminal()) {
         fd_ = STDOUT_FILENO;
     } else {
         fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
