@@ -51,14 +51,6 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, bool utf8,
         if (drawing) out += glyphs.leaveLineDrawing();
         drawing = false;
     };
-    auto append = [&](std::string& out, std::uint8_t ch) {
-        const Glyph& glyph = glyphs.of(ch);
-        if (glyph.lineDrawing != drawing) {
-            out += glyph.lineDrawing ? glyphs.enterLineDrawing() : glyphs.leaveLineDrawing();
-            drawing = glyph.lineDrawing;
-        }
-        out += glyph.text;
-    };
     // Straight from the raw cells, scanning each row once from its end: it
     // runs on every exit, and cell by cell it cost a tenth of the start-up.
     auto lastColumnOf = [bytes](int row) {
@@ -95,7 +87,7 @@ std::string finalScreenText(const std::uint8_t* bytes, int colours, bool utf8,
                    (colours == 0 || line[2 * end + 1] == attr))
                 ++end;
             if (end == column) {
-                append(out, line[2 * column]);
+                glyphs.append(out, line[2 * column], drawing);
                 ++column;
                 continue;
             }

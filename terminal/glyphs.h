@@ -35,8 +35,18 @@ class TerminalGlyphs {
         if (!made_[ch]) make(ch);
         return glyphs_[ch];
     }
-    // Into and out of the line-drawing set.
-    const std::string& enterLineDrawing() const { return enter_; }
+    // Appends the glyph of `ch`, the line-drawing set entered or left first
+    // where the glyph needs the other state than `inLineDrawing`, which is
+    // kept up to date.
+    void append(std::string& out, std::uint8_t ch, bool& inLineDrawing) {
+        const Glyph& glyph = of(ch);
+        if (glyph.lineDrawing != inLineDrawing) {
+            out += glyph.lineDrawing ? enter_ : leave_;
+            inLineDrawing = glyph.lineDrawing;
+        }
+        out += glyph.text;
+    }
+    // Out of the line-drawing set.
     const std::string& leaveLineDrawing() const { return leave_; }
 
   private:

@@ -411,12 +411,7 @@ void TerminalOutput::moveTo(int row, int column) {
 }
 
 void TerminalOutput::writeOtherGlyph(std::uint8_t ch) {
-    const Glyph& drawn = glyph(ch);
-    if (drawn.lineDrawing != inLineDrawing_) {
-        out_.append(drawn.lineDrawing ? glyphs_.enterLineDrawing() : glyphs_.leaveLineDrawing());
-        inLineDrawing_ = drawn.lineDrawing;
-    }
-    out_.append(drawn.text);
+    glyphs_.append(out_, ch, inLineDrawing_);
 }
 
 void TerminalOutput::putAny(int row, int column, std::uint8_t ch, const Look& look, bool blank) {
