@@ -425,10 +425,7 @@ void TerminalOutput::putAny(int row, int column, std::uint8_t ch, const Look& lo
     if (!penShows(look, blank)) setLook(look, blank);
     std::uint8_t shownCh = blank ? ' ' : ch;
     writeGlyph(shownCh);
-    Shown& cell = shown(row, column);
-    cell.ch = shownCh;
-    cell.look = pen_;
-    cell.known = true;
+    shown(row, column) = Shown{shownCh, pen_, true};
     // Past the last column the cursor waits to wrap, and where it then
     // stands differs from terminal to terminal; a carriage return ends the
     // wait in the same row. A terminal that wraps at once has the cursor at
@@ -459,10 +456,7 @@ void TerminalOutput::putLastCell(int row, int column, std::uint8_t ch, const Loo
     setLook(look, blank);
     const std::uint8_t shownCh = blank ? ' ' : ch;
     writeGlyph(shownCh);
-    Shown& cell = shown(row, column);
-    cell.ch = shownCh;
-    cell.look = pen_;
-    cell.known = true;
+    shown(row, column) = Shown{shownCh, pen_, true};
     cursorColumn_ = column;
     moveTo(row, column - 1);
     setLook(left.look, left.ch == ' ');
