@@ -207,8 +207,7 @@ void TerminalOutput::resetAttributes() {
 void TerminalOutput::resized(int height, int width) {
     lines_ = height;
     columns_ = width;
-    repaint_ = true;
-    penKnown_ = false;
+    repaintAll();
 }
 
 int TerminalOutput::leave() {
