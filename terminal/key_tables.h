@@ -238,8 +238,8 @@ constexpr FunctionKeyNumbering functionKeyNumbering(std::string_view kf13) {
 constexpr std::optional<DosKey> functionKeyMeaning(int number, FunctionKeyNumbering numbering) {
     if (number >= 1 && number <= kFunctionKeyCount) return functionKeyWith(kUnmodified, number);
     if (numbering == FunctionKeyNumbering::vt220) {
-        if (number >= 13 && number <= 20) return functionKeyWith(kShifted, number - 10);
-        if (number == 21 || number == 22) return functionKeyWith(kShifted, number - 10);
+        // kf13 to kf20 the VT220's, kf21 and kf22 rxvt's: Shift+F3 to Shift+F12.
+        if (number >= 13 && number <= 22) return functionKeyWith(kShifted, number - 10);
         if (number >= 23 && number <= 34) return functionKeyWith(kWithCtrl, number - 22);
         return std::nullopt;
     }
