@@ -210,13 +210,12 @@ void TerminalOutput::resized(int height, int width) {
     repaintAll();
 }
 
-int TerminalOutput::leave() {
+void TerminalOutput::leave() {
     out_.clear();
     resetPen();
     if (lines_ > 0) moveTo(lines_ - 1, 0);
     writeAll(fd_, out_);
     out_.clear();
-    return lines_ > 0 ? lines_ - 1 : -1;
 }
 
 void TerminalOutput::append(std::string_view text, int times) {

@@ -49,9 +49,8 @@ class TerminalOutput {
     // update paints everything.
     void resized(int height, int width);
     // Resets the attributes and puts the cursor at the start of the bottom
-    // row, for whoever writes next (the end); returns that row, or -1 for a
-    // terminal without rows.
-    int leave();
+    // row, for whoever writes next (the end).
+    void leave();
 
   private:
     static constexpr std::uint8_t kUnknown = 0xFF;
