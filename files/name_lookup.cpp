@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/descriptor.h"
 #include "files/posix_files.h"
 
 namespace {
@@ -86,5 +87,5 @@ std::string PosixFileAccess::locate(const std::string& name, NameRule rule) {
 bool PosixFileAccess::sameFile(const std::string& a, const std::string& b) {
     struct stat first, second;
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+           ::sameFile(first, second);
 }
