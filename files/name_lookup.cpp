@@ -84,6 +84,10 @@ std::string PosixFileAccess::locate(const std::string& name, NameRule rule) {
     return rule == NameRule::Dos ? resolveDosPath(name) : resolvePosixPath(name);
 }
 
+bool PosixFileAccess::exists(const std::string& path) {
+    return ::exists(path);
+}
+
 bool PosixFileAccess::sameFile(const std::string& a, const std::string& b) {
     struct stat first, second;
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&

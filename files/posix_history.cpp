@@ -1,7 +1,5 @@
 // The history as the file layer's callers see it: listed, read and added to
 // by the save file's name, as locate found it.
-#include <sys/stat.h>
-
 #include "files/history.h"
 #include "files/posix_files.h"
 
@@ -14,11 +12,6 @@ std::string absent(const HistoryPlace& place) {
 }
 
 }  // namespace
-
-bool PosixFileAccess::exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 HistoryListing PosixFileAccess::history(const std::string& saveFile) {
     if (std::string trouble = absent(history_); !trouble.empty()) return {{}, trouble};
