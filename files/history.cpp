@@ -96,6 +96,15 @@ std::optional<Generation> rowOfLine(std::string_view line) {
     return row;
 }
 
+// Drops the rows, newest first, beyond the bound, and numbers the rest
+// from 1: as the index is read and as a row is added.
+void keepNewest(std::vector<Generation>& newestFirst) {
+    if (newestFirst.size() > static_cast<std::size_t>(kMostGenerations))
+        newestFirst.resize(kMostGenerations);
+    for (std::size_t i = 0; i < newestFirst.size(); ++i)
+        newestFirst[i].number = static_cast<int>(i + 1);
+}
+
 // Waits for the lock on `fd` up to ten seconds; a signal held by `hold`
 // ends the wait. A file system without locks is used unlocked: the save
 // file's own lock still keeps two saves of one file apart.
@@ -325,8 +334,7 @@ std::vector<Generation> rowsOfIndex(const std::string& text) {
         at = end + 1;
     }
     std::reverse(rows.begin(), rows.end());
-    if (rows.size() > static_cast<std::size_t>(kMostGenerations)) rows.resize(kMostGenerations);
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].number = static_cast<int>(i + 1);
+    keepNewest(rows);
     return rows;
 }
 
@@ -358,8 +366,7 @@ std::string HistoryFolder::storeContent(std::span<const std::uint8_t> bytes, std
 
 std::string HistoryFolder::addRow(Generation row) {
     rows_.insert(rows_.begin(), std::move(row));
-    if (rows_.size() > static_cast<std::size_t>(kMostGenerations)) rows_.resize(kMostGenerations);
-    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].number = static_cast<int>(i + 1);
+    keepNewest(rows_);
     const std::string text = indexText(rows_);
     std::string reason =
         writeIn(folder_.get(), kIndex,
