@@ -418,7 +418,7 @@ std::int64_t historyTimeNow() {
         .count();
 }
 
-std::string ReplacedGeneration::store(const HistoryPlace& place, const Target& save,
+std::string ReplacedGeneration::store(const HistoryPlace& place, const std::string& key,
                                       std::span<const std::uint8_t> bytes, const HistoryMark& mark,
                                       SignalHold& hold) {
     if (place.off()) return {};
@@ -427,7 +427,7 @@ std::string ReplacedGeneration::store(const HistoryPlace& place, const Target& s
     row_.madeBy = mark.madeBy;
     row_.merged = mark.merged;
     row_.length = bytes.size();
-    row_.path = historyKeyOf(save);
+    row_.path = key;
     std::string reason = folder_.open(place, row_.path, HistoryFolder::Use::Change, &hold);
     if (reason.empty()) reason = folder_.storeContent(bytes, row_.sha256);
     stored_ = reason.empty();

@@ -86,12 +86,14 @@ class HistoryFolder {
 // stored before the backup is put in place, its row added only once the
 // save file is, so that a save that stops before leaves no row (and the
 // next change of the folder removes the bytes no row names). The folder
-// stays locked in between.
+// stays locked in between. Edits a run could not save are kept the same
+// way, listed as soon as they are stored.
 class ReplacedGeneration {
   public:
-    // Stores `bytes`, the file found at `save` as the save last looked at
-    // it. An empty result is a go.
-    std::string store(const HistoryPlace& place, const Target& save,
+    // Stores `bytes` as a generation of the save file known as `key`
+    // (historyKeyOf): for a save, the file found there as the save last
+    // looked at it. An empty result is a go.
+    std::string store(const HistoryPlace& place, const std::string& key,
                       std::span<const std::uint8_t> bytes, const HistoryMark& mark,
                       SignalHold& hold);
     // Adds its row, now that the save file is replaced; does nothing when

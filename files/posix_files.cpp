@@ -269,8 +269,8 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     // the save file is replaced. A history that cannot be written does not
     // stop the save.
     if (request.history && lock.present())
-        report.historyTrouble =
-            generation.store(history_, save, request.expected, *request.history, hold);
+        report.historyTrouble = generation.store(history_, historyKeyOf(save), request.expected,
+                                                 *request.history, hold);
 
     // The backup first. Each file is put in place by exchange where the
     // file system allows it, so that a change found once the save file's

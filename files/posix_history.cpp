@@ -36,15 +36,10 @@ KeptGeneration PosixFileAccess::keepUnsaved(const std::string& saveFile,
         return {0, trouble, history_.off()};
     // A second signal does not stop it half-way.
     SignalHold hold;
-    Generation row;
-    row.madeBy = MadeBy::Unsaved;
-    row.length = edits.size();
-    row.path = historyKeyOf(saveFile);
-    HistoryFolder folder;
-    std::string trouble = folder.open(history_, row.path, HistoryFolder::Use::Change, &hold);
-    if (trouble.empty()) trouble = folder.storeContent(edits, row.sha256);
-    row.time = historyTimeNow();
-    if (trouble.empty()) trouble = folder.addRow(row);
+    ReplacedGeneration kept;
+    std::string trouble =
+        kept.store(history_, historyKeyOf(saveFile), edits, {MadeBy::Unsaved, false}, hold);
+    if (trouble.empty()) trouble = kept.list();
     hold.release();
     return {trouble.empty() ? 1 : 0, trouble, false};
 }
