@@ -140,9 +140,10 @@ std::optional<std::size_t> PosixFileAccess::readFileOrStream(const std::string& 
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 ||
-        !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+        // A descriptor that cannot be looked at says why; st holds nothing.
+        const int error = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         readFailed(path, error);
         return std::nullopt;
