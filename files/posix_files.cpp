@@ -144,7 +144,7 @@ std::pair<Permissions, Permissions> permissionsFor(const Target& save, const Tar
     if (save.existed()) {
         const struct stat& old = save.old();
         savePerms = keptPermissions(save, lock);
-        backupPerms.mode = old.st_mode & 07777;
+        backupPerms.mode = savePerms.mode;
         backupPerms.ownerIfAllowed = std::pair(old.st_uid, old.st_gid);
         if (backup.existed() && S_ISREG(backup.old().st_mode) && sameOwner(backup.old(), old))
             backupPerms.mode &= backup.old().st_mode | 07000;
@@ -154,9 +154,7 @@ std::pair<Permissions, Permissions> permissionsFor(const Target& save, const Tar
         savePerms.ownerIfAllowed = backupPerms.ownerIfAllowed =
             std::pair(asRead->st_uid, asRead->st_gid);
     } else {
-        const mode_t fresh = 0666 & ~currentUmask();
-        savePerms.mode = fresh;
-        backupPerms.mode = fresh;
+        savePerms = backupPerms = keptPermissions(save, lock);  // the umask's bits
     }
     return {savePerms, backupPerms};
 }
