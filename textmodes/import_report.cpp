@@ -4,6 +4,7 @@
 
 #include "textmodes/diff.h"
 #include "textmodes/field_values.h"
+#include "textmodes/import.h"
 #include "textmodes/json_results.h"
 
 ImportReport::ImportReport(std::ostream& out, std::ostream& err, Charset charset, bool json,
@@ -121,8 +122,5 @@ int ImportReport::finish(const char* result, const std::string& line, bool toOut
         if (!line.empty()) err_ << "quelm: " << line << "\n";
         return status;
     }
-    std::ostream& to = outputTaken_ ? err_ : out_;
-    to << inCharset(line, charset_) << "\n";
-    if (!to.flush()) err_ << "quelm: " << line << "\n";
-    return status;
+    return lastLine(line, outputTaken_ ? err_ : out_, err_, charset_, status);
 }
