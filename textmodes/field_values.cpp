@@ -122,26 +122,15 @@ std::string bytesKey(const CatalogueField& field) {
 }
 
 const std::vector<const CatalogueField*>& fieldsOf(Record record) {
-    static const std::vector<const CatalogueField*> lists[3] = {
-        [] {
-            std::vector<const CatalogueField*> fields;
-            for (const CatalogueField& field : FieldCatalogue)
-                if (field.record == Record::Slot) fields.push_back(&field);
-            return fields;
-        }(),
-        [] {
-            std::vector<const CatalogueField*> fields;
-            for (const CatalogueField& field : FieldCatalogue)
-                if (field.record == Record::Pilot) fields.push_back(&field);
-            return fields;
-        }(),
-        [] {
-            std::vector<const CatalogueField*> fields;
-            for (const CatalogueField& field : FieldCatalogue)
-                if (field.record == Record::Nav) fields.push_back(&field);
-            return fields;
-        }(),
+    // Made once each: the import looks a record's fields up for every key.
+    auto of = [](Record wanted) {
+        std::vector<const CatalogueField*> fields;
+        for (const CatalogueField& field : FieldCatalogue)
+            if (field.record == wanted) fields.push_back(&field);
+        return fields;
     };
+    static const std::vector<const CatalogueField*> lists[3] = {of(Record::Slot), of(Record::Pilot),
+                                                                of(Record::Nav)};
     return lists[static_cast<int>(record)];
 }
 
