@@ -79,35 +79,42 @@ std::vector<ImportError> newFindings(const SaveImage& asRead, const SaveImage& p
     return found;
 }
 
-// The save as ESC saves it: the file as read to the backup, then the
-// patched file, provided nobody wrote the file since it was read here.
-int save(FileAccess& files, const ImportFiles& names, const SaveImage& asRead,
-         std::span<const std::uint8_t> fileAsRead, const SaveImage& patched, ImportReport& report) {
-    const std::string save = escapeText(names.save), backup = escapeText(names.backup);
-    const SaveResult result = writeSaveFiles(files, names.save, names.backup, fileAsRead, patched,
-                                             std::nullopt, HistoryMark{MadeBy::Import});
+// When `result` is no save: says why (changed on disk, a signal, or what
+// each file holds) and gives the status; nothing when it saved.
+std::optional<int> notSaved(const SaveResult& result, const std::string& savePath,
+                            const std::string& backupPath, ImportReport& report) {
     if (std::holds_alternative<ChangedOnDisk>(result)) {
-        report.problem("changed-on-disk",
-                       "quelm: " + save + " changed since it was read; nothing written");
+        report.problem("changed-on-disk", "quelm: " + escapeText(savePath) +
+                                              " changed since it was read; nothing written");
         return report.finish(kFailed, "", false, kTextModeTrouble);
     }
     if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result))
         return report.finish(kFailed, "nothing written", false, signalExitStatus(ended->signal));
-    auto fileStates = [&] {
-        for (const std::string& note : fileStateNotes(names.save, names.backup, result))
-            report.note(note);
-    };
     if (std::holds_alternative<NotSaved>(result)) {
         report.problem("unwritable", "quelm: Unable to save changes");
-        fileStates();
+        for (const std::string& note : fileStateNotes(savePath, backupPath, result))
+            report.note(note);
         return report.finish(kFailed, "", false, kTextModeTrouble);
     }
+    return std::nullopt;
+}
+
+// The save as ESC saves it: the file as read to the backup, then the
+// patched file, provided nobody wrote the file since it was read here.
+int save(FileAccess& files, const ImportFiles& names, const SaveImage& asRead,
+         std::span<const std::uint8_t> fileAsRead, const SaveImage& patched, ImportReport& report) {
+    const SaveResult result = writeSaveFiles(files, names.save, names.backup, fileAsRead, patched,
+                                             std::nullopt, HistoryMark{MadeBy::Import});
+    if (std::optional<int> status = notSaved(result, names.save, names.backup, report))
+        return *status;
     const Saved& saved = std::get<Saved>(result);
     report.changes(asRead, patched);
-    const int status =
-        report.finish(kSaved, save + ": saved; the file as read is in " + backup, true,
-                      saved.heldSignal != 0 ? signalExitStatus(saved.heldSignal) : 0);
-    fileStates();
+    const int status = report.finish(
+        kSaved,
+        escapeText(names.save) + ": saved; the file as read is in " + escapeText(names.backup),
+        true, saved.heldSignal != 0 ? signalExitStatus(saved.heldSignal) : 0);
+    for (const std::string& note : fileStateNotes(names.save, names.backup, result))
+        report.note(note);
     return status;
 }
 
@@ -156,21 +163,9 @@ int lastLine(const std::string& line, std::ostream& out, std::ostream& err, Char
 
 std::optional<int> notSavedStatus(const SaveResult& result, const std::string& savePath,
                                   const std::string& backupPath, std::ostream& err) {
-    if (std::holds_alternative<ChangedOnDisk>(result)) {
-        err << "quelm: " << escapeText(savePath) << " changed since it was read; nothing written\n";
-        return kTextModeTrouble;
-    }
-    if (const EndedBySignal* ended = std::get_if<EndedBySignal>(&result)) {
-        err << "quelm: nothing written\n";
-        return signalExitStatus(ended->signal);
-    }
-    if (std::holds_alternative<NotSaved>(result)) {
-        err << "quelm: Unable to save changes\n";
-        for (const std::string& note : fileStateNotes(savePath, backupPath, result))
-            err << note << "\n";
-        return kTextModeTrouble;
-    }
-    return std::nullopt;
+    // The text form says all of it on standard error.
+    ImportReport report(err, err, Charset::Utf8, false, "");
+    return notSaved(result, savePath, backupPath, report);
 }
 
 int importDocument(FileAccess& files, const ImportFiles& names, const std::string& document,
