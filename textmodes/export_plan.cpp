@@ -184,7 +184,11 @@ ExportPlan planOf(bool pretty) {
 }  // namespace
 
 const ExportPlan& exportPlan(bool pretty) {
+    // Each made the first time it is asked for: a run exports in one form.
+    if (pretty) {
+        static const ExportPlan prettyPlan = planOf(true);
+        return prettyPlan;
+    }
     static const ExportPlan compactPlan = planOf(false);
-    static const ExportPlan prettyPlan = planOf(true);
-    return pretty ? prettyPlan : compactPlan;
+    return compactPlan;
 }
