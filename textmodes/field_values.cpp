@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "savedata/game_tables.h"
 #include "savedata/value_labels.h"
+#include "textmodes/json_writer.h"
 
 std::string jsonText(const Json& value, int indent) {
     const std::string dumped = value.dump(indent);
@@ -28,12 +29,8 @@ std::string jsonText(const Json& value, int indent) {
 }
 
 std::string hex(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0xF];
-    }
+    std::string out(2 * count, '\0');
+    hexDigits(out.data(), bytes, count);
     return out;
 }
 
