@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "driver/command_line.h"
 #include "driver/word_match.h"
 #include "platform/escape_text.h"
 #include "platform/posix/ending_signals.h"
@@ -107,10 +108,14 @@ std::vector<std::string> refusedWordHints(const std::string& word,
                                           std::span<const std::string> longWords) {
     std::vector<std::string> hints;
     // The editor's switches, as their names are written: any case will do.
-    static const std::vector<std::string> kSwitchNames = {"/ASSUME", "/HELP"};
+    static const std::vector<std::string> kSwitchNames = [] {
+        std::vector<std::string> names;
+        for (const SwitchEntry* row = SwitchTable; row->name[0] != '\0'; ++row)
+            names.push_back(std::string("/") + row->name);
+        return names;
+    }();
     std::string upper = word;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    upperCase(upper);
     const bool slash = word.starts_with('/');
     // A word shorter than this is no mistyped name worth a guess (-V).
     constexpr std::size_t kShortest = 3;

@@ -7,12 +7,12 @@
 #include "console/console_io.h"
 #include "driver/after_run.h"
 
-namespace {
-
 void upperCase(std::string& text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
+
+namespace {
 
 // The plain comparison: equal over the shorter of the two, where an '=' in
 // the switch ends the comparison early with a match.

@@ -25,6 +25,10 @@ inline constexpr SwitchEntry SwitchTable[] = {
 inline constexpr std::int16_t kNotASwitch = -2;
 inline constexpr std::int16_t kUnknownSwitch = -1;
 
+// Upper-cases the ASCII letters of `text` in place, as switches and DOS
+// names are read: any other byte stays as it is.
+void upperCase(std::string& text);
+
 // Upper-cases `argument` in place and looks it up: the matching row's value,
 // kUnknownSwitch, or kNotASwitch for a file name. `valueText` gets the text
 // after '=' (plain form), "NO" (NO form), or the whole argument (file name).
