@@ -140,6 +140,10 @@ bool hasUpper(std::string_view text) {
 
 }  // namespace
 
+std::string baseName(const std::string& path) {
+    return path.substr(lastComponent(path));
+}
+
 std::string posixSaveName(const std::string& path) {
     if (path.find('.', lastComponent(path)) == std::string::npos) return path + ".WLD";
     return path;

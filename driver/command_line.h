@@ -45,6 +45,9 @@ void parseCommandLine(RunState& state, Console& con, const std::vector<std::stri
 // found (posixBackupName).
 void locateFiles(RunState& state, FileAccess& files);
 
+// The last component of a POSIX path: the file's own name.
+std::string baseName(const std::string& path);
+
 // The save file a POSIX path names: ".WLD" appended when the path's last
 // component holds no '.'. Folders may hold a '.'; '\' is no separator.
 std::string posixSaveName(const std::string& path);

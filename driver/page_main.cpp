@@ -62,8 +62,7 @@ void offerTextModes(FileAccess& files, const std::vector<std::string>& words) {
     }
     // A file longer than a save keeps gets no record: it cannot be saved.
     std::optional<SourceRecord> source;
-    if (bytes->size() <= kLongestSaveFile)
-        source = sourceOf(*bytes, name.substr(name.rfind('/') + 1));
+    if (bytes->size() <= kLongestSaveFile) source = sourceOf(*bytes, baseName(name));
     const std::string document = exportDocument(image, source);
     std::string check;
     for (const std::string& line :

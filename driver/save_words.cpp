@@ -41,11 +41,6 @@ SaveName saveNamed(FileAccess& files, std::string_view word) {
     return name;
 }
 
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string fileName(const SaveName& save) {
     if (save.standardInput) return {};
     return baseName(save.generation != 0 ? save.base : save.file);

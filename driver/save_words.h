@@ -45,9 +45,6 @@ int generationOf(std::string_view word, std::string_view& base);
 // a name on the disk.
 SaveName saveNamed(FileAccess& files, std::string_view word);
 
-// The last component of a path: the file's own name.
-std::string baseName(const std::string& path);
-
 // The base name of the file a save file word names, as an export's record
 // gives it: a generation's is its save file's, so that an import of its
 // export into that file is no other file's; standard input has none.
