@@ -4,7 +4,6 @@
 // below it on standard error the run's notes.
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,11 +71,9 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
     // A run that ends with edits no save took (by a signal, a lost terminal
     // or a fatal error, or with F10 after a refused save) keeps them once
     // the terminal is given back, never inside a signal handler; the line
-    // that says how the run ended (at `closingAt` among the notes) says
-    // where they are.
+    // that says how the run ended says where they are.
     bool keepEdits = false;
     int endedBy = 0;
-    std::optional<std::size_t> closingAt;
     try {
         status = runMainSequence(state, con, files, words);
         regularEnd = true;
@@ -85,14 +82,12 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
         endedBy = signalAfterRun(con);
         if (endedBy != 0) status = signalExitStatus(endedBy);
         keepEdits = state.refused.has_value() && editsUnsaved(state);
-        if (closing || keepEdits) closingAt = state.afterRunNotes.size();
     } catch (const FatalExit& end) {
         status = end.status;
         keepEdits = editsUnsaved(state);
         // A fatal error's report is on the final screen; a signal came from
         // outside, so the closing line says what it left.
-        if ((closing && end.signal != 0) || keepEdits) closingAt = state.afterRunNotes.size();
-        if (closing) endedBy = end.signal;
+        endedBy = end.signal;
     } catch (const std::exception& error) {
         // Not a state the editor knows: still give the terminal back.
         con.showFinalScreen();
@@ -101,17 +96,17 @@ int runEditor(FrontEnd& con, const std::vector<std::string>& words, bool closing
         return 1;
     }
     const bool shown = showFinalScreen(con);
+    // The closing line comes before the note of edits that could not be kept.
+    const std::size_t closingAt = state.afterRunNotes.size();
     if (keepEdits) keepUnsavedEdits(state, files);
-    if (closingAt) {
-        std::string line;
-        if (closing && (regularEnd || endedBy != 0))
-            line = closingLine(state, endedBy);
-        else if (state.keptGeneration != 0)
-            line = "quelm: " + keptLine(state);
-        if (!line.empty())
-            state.afterRunNotes.insert(
-                state.afterRunNotes.begin() + static_cast<std::ptrdiff_t>(*closingAt), line);
-    }
+    std::string line;
+    if (closing && (regularEnd || endedBy != 0))
+        line = closingLine(state, endedBy);
+    else if (state.keptGeneration != 0)
+        line = "quelm: " + keptLine(state);
+    if (!line.empty())
+        state.afterRunNotes.insert(
+            state.afterRunNotes.begin() + static_cast<std::ptrdiff_t>(closingAt), line);
     if (!shown) {
         // Nothing else says how the run went, so standard error does, after
         // the save: a run that wrote its files is no success all the same.
@@ -161,8 +156,7 @@ int main(int argc, char** argv) {
         std::ostream err(&errText);
         err.setf(std::ios_base::unitbuf);
         err.tie(&out);
-        return runLongOption(*mode,
-                             {words, at, out, err, files, charset, outIsTerminal});
+        return runLongOption(*mode, {words, at, out, err, files, charset, outIsTerminal});
     }
     if (keysFromTerminal()) {
         TerminalConsole con;
