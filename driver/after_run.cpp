@@ -28,8 +28,12 @@ std::string gameList(const std::vector<int>& games) {
 
 // For a run that ends without saving: a save that was refused may have
 // put the backup in place before it failed.
+bool refusedSaveWrote(const RunState& state) {
+    return state.refused && state.refused->backup != FileState::AsBefore;
+}
+
 std::string whatWasWritten(const RunState& state) {
-    if (!state.refused || state.refused->backup == FileState::AsBefore) return "no file written";
+    if (!refusedSaveWrote(state)) return "no file written";
     const std::string save = escapeText(state.saveFile), backup = escapeText(state.backupFile);
     if (save == backup)
         return "only " + save + " was written again as it was, by the save that failed";
@@ -86,9 +90,7 @@ std::string closingLine(const RunState& state, int signalNumber) {
     const std::string written = whatWasWritten(state);
     if (state.keptGeneration != 0) {
         // What a refused save wrote still counts: the kept edits are not in it.
-        const std::string alsoWritten =
-            state.refused && state.refused->backup != FileState::AsBefore ? "; " + written
-                                                                          : std::string();
+        const std::string alsoWritten = refusedSaveWrote(state) ? "; " + written : std::string();
         const std::string end = signalNumber != 0 ? "ended by " + signalName(signalNumber)
                                                   : "F10 after the save failed";
         return "quelm: " + end + "; " + keptLine(state) + alsoWritten;
