@@ -28,11 +28,14 @@ bool readConversion(const char*& at, Conversion& conversion) {
         else
             break;
     }
+    // More than three digits is wider than any buffer: such a width or
+    // precision is left to vsnprintf, as "none" (-1) would misread it.
+    constexpr int kTooLong = -2;
     auto number = [&at]() {
         int value = 0;
         for (int digits = 0; *at >= '0' && *at <= '9'; ++at)
             if (++digits > 3)
-                return -1;  // wider than any buffer
+                return kTooLong;
             else
                 value = value * 10 + (*at - '0');
         return value;
@@ -43,7 +46,7 @@ bool readConversion(const char*& at, Conversion& conversion) {
         conversion.precision = number();
     }
     conversion.type = *at;
-    if (conversion.width < 0 || conversion.precision < -1) return false;
+    if (conversion.width == kTooLong || conversion.precision == kTooLong) return false;
     if (conversion.type == 'd') return conversion.precision < 0;
     return conversion.type == 's' && !conversion.zeros;
 }
