@@ -9,16 +9,19 @@
 #include "driver/command_line.h"
 #include "platform/escape_text.h"
 
-int generationOf(std::string_view word, std::string_view& base) {
-    const std::size_t at = word.rfind("@{");
-    if (at == std::string_view::npos || at == 0 || word.back() != '}') return 0;
-    const std::string_view digits = word.substr(at + 2, word.size() - at - 3);
+int generationNumber(std::string_view digits) {
     if (digits.empty() || digits.size() > 3 || digits[0] == '0' ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     const int number = std::stoi(std::string(digits));
-    if (number > kMostGenerations) return 0;
-    base = word.substr(0, at);
+    return number > kMostGenerations ? 0 : number;
+}
+
+int generationOf(std::string_view word, std::string_view& base) {
+    const std::size_t at = word.rfind("@{");
+    if (at == std::string_view::npos || at == 0 || word.back() != '}') return 0;
+    const int number = generationNumber(word.substr(at + 2, word.size() - at - 3));
+    if (number != 0) base = word.substr(0, at);
     return number;
 }
 

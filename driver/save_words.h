@@ -31,6 +31,10 @@ struct SaveName {
 
 inline constexpr const char* kDefaultSave = "SAVEGAME.WLD";
 
+// A generation's number written as `digits`: 1 to kMostGenerations without
+// a leading zero; else 0.
+int generationNumber(std::string_view digits);
+
 // The N of a word that ends in "@{N}", N from 1 to kMostGenerations
 // written without a leading zero, with `base` the word before it; else 0.
 int generationOf(std::string_view word, std::string_view& base);

@@ -336,8 +336,7 @@ int restoreMode(FileAccess& files, std::span<const std::string> args, const Mode
     std::optional<ModeWords> words = modeWords("--restore", {}, args, err);
     if (!words) return kTextModeTrouble;
     if (words->files.empty() || words->files.size() > 2) return usage(err, kUsage);
-    std::string_view none;
-    const int number = generationOf("x@{" + std::string(words->files[0]) + "}", none);
+    const int number = generationNumber(words->files[0]);
     if (number == 0)
         return usage(err,
                      "quelm --restore N [SAVE]: N is a generation's number, 1 to 100, as "

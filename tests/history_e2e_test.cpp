@@ -213,6 +213,11 @@ TEST(History, WordsNumbersAndFilesWithoutAHistory) {
          "quelm: usage: quelm --restore N [SAVE]: N is a generation's number, 1 to 100, as quelm "
          "--history lists them\n"},
         {{"--restore", "101"}, 2, ""},
+        // A word that holds a generation's form is no number, whatever it ends in.
+        {{"--restore", "1}@{1"},
+         2,
+         "quelm: usage: quelm --restore N [SAVE]: N is a generation's number, 1 to 100, as quelm "
+         "--history lists them\n"},
         {{"--import", "p.json", "SAVEGAME@{1}"},
          2,
          "quelm: usage: quelm --import [--dry-run | --output OUT] [--force] [--json] JSON [SAVE]: "
