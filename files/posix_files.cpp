@@ -265,8 +265,9 @@ SaveReport PosixFileAccess::saveFiles(const SaveRequest& request) {
     // The file about to be replaced, as the last look saw it, is kept in
     // the history before the backup is placed; it is listed there only once
     // the save file is replaced. A history that cannot be written does not
-    // stop the save.
-    if (request.history && lock.present())
+    // stop the save; one that is off is not asked (its key would cost a
+    // look at the folder for nothing).
+    if (request.history && lock.present() && !history_.off())
         report.historyTrouble = generation.store(history_, historyKeyOf(save), request.expected,
                                                  *request.history, hold);
 
